@@ -38,14 +38,18 @@ set(QRV_LAYERS
   # binds by name at run time.
   "manager          manager/                       platform"
   "launcher         launcher/                      platform manager/config_manager.h"
-  # The emulator's front end reads and writes the settings through the settings library's
-  # store, walks documents over the plug-in's tables (not its exports) and reads package
-  # names and command lines as the launcher does.
-  "qrvdevice        tools/qrvdevice/               plugin_settings builtin_schema plugin_schema plugin_node plugin_entry hzkcore launcher platform"
+  # The emulator's front end, from the bottom up. Its state reads and writes the settings
+  # through the settings library's store and names things from the plug-in's tables (not its
+  # exports); its commands read package names and command lines as the launcher does; the
+  # administrator's tools apply documents with the manager's own document logic.
+  "qrvdevice_state    tools/qrvdevice/state/     plugin_settings builtin_schema plugin_schema plugin_node plugin_entry hzkcore platform"
+  "qrvdevice_emulator tools/qrvdevice/emulator/  qrvdevice_state plugin_settings plugin_entry hzkcore launcher platform"
+  "qrvdevice_admin    tools/qrvdevice/admin/     qrvdevice_emulator qrvdevice_state manager plugin_settings builtin_schema plugin_schema plugin_node plugin_entry hzkcore platform"
+  "qrvdevice_cli      tools/qrvdevice/cli/       qrvdevice_admin qrvdevice_emulator qrvdevice_state launcher platform"
 )
 
 # Files that the build writes (beside the sources' own), which an include may name.
-set(QRV_GENERATED_INCLUDES tools/qrvdevice/image_manifest.inc)
+set(QRV_GENERATED_INCLUDES tools/qrvdevice/emulator/image_manifest.inc)
 
 if(NOT QRV_SOURCE_DIR)
   message(FATAL_ERROR "LayerCheck.cmake needs -DQRV_SOURCE_DIR=<top of the tree>")

@@ -20,8 +20,8 @@
 #include "platform/library.h"
 #include "platform/posix/registry_file.h"
 #include "platform/xmldom.h"
-#include "tools/qrvdevice/device_state.h"
-#include "tools/qrvdevice/state_json.h"
+#include "tools/qrvdevice/state/device_state.h"
+#include "tools/qrvdevice/state/state_json.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,8 +5,8 @@
 // as its default, and what it shows loads again to the same.
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_device.h"
-#include "tools/qrvdevice/device_state.h"
-#include "tools/qrvdevice/state_json.h"
+#include "tools/qrvdevice/state/device_state.h"
+#include "tools/qrvdevice/state/state_json.h"
 
 #include <cstddef>
 #include <cstdint>

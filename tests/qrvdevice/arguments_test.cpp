@@ -1,6 +1,6 @@
 // Taking a command's arguments apart: options with and without values, help, "--", and the
 // launcher's arguments that run hands on as they stand.
-#include "tools/qrvdevice/arguments.h"
+#include "tools/qrvdevice/cli/arguments.h"
 #include "support/row_names.h"
 
 #include <gtest/gtest.h>

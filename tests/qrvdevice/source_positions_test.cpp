@@ -1,5 +1,5 @@
 // Where elements and attributes stand in a document's file, as check reports them.
-#include "tools/qrvdevice/source_positions.h"
+#include "tools/qrvdevice/admin/source_positions.h"
 #include "support/row_names.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The diff of two device states that plan prints: one line per change a person recognises.
-#include "tools/qrvdevice/state_diff.h"
+#include "tools/qrvdevice/state/state_diff.h"
 #include "support/row_names.h"
 
 #include <gtest/gtest.h>

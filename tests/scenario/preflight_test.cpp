@@ -2,8 +2,8 @@
 // (its code, line and severity), and plan's changes are exactly what a run of the same
 // document then does to a device of the same state.
 #include "scenario_device.h"
-#include "tools/qrvdevice/state_diff.h"
-#include "tools/qrvdevice/state_json.h"
+#include "tools/qrvdevice/state/state_diff.h"
+#include "tools/qrvdevice/state/state_json.h"
 
 using nlohmann::json;
 
