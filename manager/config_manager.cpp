@@ -5,6 +5,7 @@
 #include "manager/call_report.h"
 #include "manager/components.h"
 #include "manager/configuration_document.h"
+#include "manager/document_apply.h"
 #include "platform/device.h"
 #include "platform/export.h"
 #include "platform/files.h"
@@ -14,67 +15,6 @@ namespace {
 
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kFailed = -1;
-
-const WCHAR* componentLabel(const Component& component) {
-  return component.name.empty() ? component.id.c_str() : component.name.c_str();
-}
-
-// Calls into a component library. Whatever it throws stays here: it must neither skip the
-// report log entry nor leave the manager's export, where its caller cannot catch it.
-template <typename Call>
-bool callComponent(Call call) {
-  try {
-    call();
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-// Loads the component's library, looks up its `kind` ("apply" or "save") entry by the name
-// `entryName` and hands it to `call` with a fresh report document, then takes what the
-// component reported. Each step that fails is the call's error.
-template <typename Entry, typename Call>
-void callComponentEntry(const Component& component, const std::string& entryName,
-                        const WCHAR* kind, CallReport& report, Call call) {
-  HMODULE library = componentLibrary(component);
-  if (library == nullptr) {
-    report.addError(WSTR("Cannot load the library '%s' of component '%s'"),
-                    component.library.c_str(), componentLabel(component));
-    return;
-  }
-  auto entry = componentEntry<Entry>(library, entryName);
-  if (entry == nullptr) {
-    Text name = textFromUtf8(entryName);
-    report.addError(WSTR("The library '%s' of component '%s' has no %s entry '%s'"),
-                    component.library.c_str(), componentLabel(component), kind, name.c_str());
-    return;
-  }
-  ComRef<IXMLDOMDocument> reportDocument = report.newReportDocument();
-  if (!reportDocument) return;
-  if (!callComponent([&] { call(entry, reportDocument.get()); })) {
-    report.addError(WSTR("The %s entry of component '%s' ended with an unexpected exception"),
-                    kind, componentLabel(component));
-  }
-  report.collect(reportDocument.get());
-}
-
-void applyComponent(const Component& component, IXMLDOMDocument* document, CallReport& report) {
-  callComponentEntry<ComponentApplyFn>(
-      component, component.applyEntry, WSTR("apply"), report,
-      [document](ComponentApplyFn apply, IXMLDOMDocument* reportDocument) {
-        apply(document, reportDocument);
-      });
-}
-
-void saveComponent(const Component& component, IXMLDOMDocument* document, CallReport& report) {
-  // The empty version label asks for the newest version of the component's schema.
-  callComponentEntry<ComponentSaveFn>(
-      component, component.saveEntry, WSTR("save"), report,
-      [document](ComponentSaveFn save, IXMLDOMDocument* reportDocument) {
-        save(document, reportDocument, WSTR(""));
-      });
-}
 
 // The call's registry writes become durable here, before the call returns (its caller may then
 // delete the file it applied); a failure is the call's error, never lost in silence.
@@ -102,20 +42,7 @@ std::int32_t applyFile(const WCHAR* path) {
   ComRef<IXMLDOMDocument> document = loadConfigurationFile(file, report);
   if (!document) return finish(report);
 
-  ComRef<IXMLDOMElement> configuration = findConfigurationElement(document.get());
-  if (!configuration) {
-    report.addError(WSTR("'%s' has no element with TYPE \"CONFIGURATION\""), file);
-    return finish(report);
-  }
-  std::vector<Component> components =
-      componentsInDocument(configuration.get(), registeredComponents());
-  if (components.empty()) {
-    report.addError(WSTR("'%s' holds no registered component"), file);
-    return finish(report);
-  }
-  for (const Component& component : components) {
-    applyComponent(component, document.get(), report);
-  }
+  if (!applyDocument(document.get(), file, report)) return finish(report);
   storeSettings(report);
   return finish(report);
 }
@@ -134,9 +61,7 @@ std::int32_t exportConfiguration(WCHAR* buffer, std::int32_t capacity) {
   if (!document) return finish(report);
   std::vector<Component> components = registeredComponents();
   if (components.empty()) report.addWarning(WSTR("No component is registered"));
-  for (const Component& component : components) {
-    saveComponent(component, document.get(), report);
-  }
+  for (const Component& component : components) saveComponent(component, document.get(), report);
   storeSettings(report);
 
   CreateDirectoryW(WSTR("\\Temp"), nullptr);
