@@ -42,9 +42,9 @@ set(QRV_LAYERS
   # through the settings library's store and names things from the plug-in's tables (not its
   # exports); its commands read package names and command lines as the launcher does; the
   # administrator's tools apply documents with the manager's own document logic.
-  "qrvdevice_state    tools/qrvdevice/state/     plugin_settings builtin_schema plugin_schema plugin_node plugin_entry hzkcore platform"
+  "qrvdevice_state    tools/qrvdevice/state/     manager/report_log.h plugin_settings builtin_schema plugin_schema plugin_node plugin_entry hzkcore platform"
   "qrvdevice_emulator tools/qrvdevice/emulator/  qrvdevice_state plugin_settings plugin_entry hzkcore launcher platform"
-  "qrvdevice_admin    tools/qrvdevice/admin/     qrvdevice_emulator qrvdevice_state manager plugin_settings builtin_schema plugin_schema plugin_node plugin_entry hzkcore platform"
+  "qrvdevice_admin    tools/qrvdevice/admin/     qrvdevice_emulator qrvdevice_state manager launcher plugin_settings builtin_schema plugin_schema plugin_node plugin_entry hzkcore platform"
   "qrvdevice_cli      tools/qrvdevice/cli/       qrvdevice_admin qrvdevice_emulator qrvdevice_state launcher platform"
 )
 

@@ -86,12 +86,16 @@ struct Run {
 
 }  // namespace
 
+void installPlugin() {
+  CopyFileW(WSTR("\\QRVConfig.dll"), WSTR("\\Windows\\QRVConfig.dll"), FALSE);
+}
+
 int runLauncher(const WCHAR* commandLine) {
   Run run;
   splitCommandLine(commandLine, run.arguments);
 
   // On every start, before the manager looks for it, so that it finds the shipped plug-in.
-  CopyFileW(WSTR("\\QRVConfig.dll"), WSTR("\\Windows\\QRVConfig.dll"), FALSE);
+  installPlugin();
 
   if (!run.manager.bind()) return 0;
   if (run.arguments.count <= 1) {

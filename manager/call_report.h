@@ -3,6 +3,7 @@
 #pragma once
 
 #include "manager/dom_support.h"
+#include "manager/report_log.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class CallReport {
   void addError(const WCHAR* format, ...);
   void addWarning(const WCHAR* format, ...);
   bool hasErrors() const { return !errors_.empty(); }
+  const std::vector<std::string>& errors() const { return errors_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   // A fresh "<REPORT><ERRORS/><WARNINGS/></REPORT>" for one component call; empty when no
   // document can be had (the manager's error says so).
@@ -32,6 +35,3 @@ class CallReport {
   std::vector<std::string> errors_;
   std::vector<std::string> warnings_;
 };
-
-// The name of the report log among the device's state files.
-constexpr const char* kReportLog = "report";

@@ -1,6 +1,7 @@
 // Reading, searching and writing configuration documents through the platform DOM.
 #include "manager/configuration_document.h"
 
+#include "platform/apply_observer.h"
 #include "platform/files.h"
 
 namespace {
@@ -27,11 +28,18 @@ bool isComponent(IXMLDOMElement* element) {
          textCompareNoCase(type.c_str(), WSTR("COMPONENT")) == 0;
 }
 
-void collectComponents(IXMLDOMNode* parent, const std::vector<Component>& registered,
+void tellPassedOver(IXMLDOMElement* element, device::PassOver why) {
+  if (device::ApplyObserver* observer = device::applyObserver()) observer->passedOver(element, why);
+}
+
+// Collects the registered components below `parent`, depth first; true when any lies below it.
+// An element that holds none is passed over with everything inside it.
+bool collectComponents(IXMLDOMNode* parent, const std::vector<Component>& registered,
                        std::vector<Component>& found, int depth) {
-  if (depth >= kXmlMaxDepth) return;
+  if (depth >= kXmlMaxDepth) return false;
+  bool any = false;
   ComRef<IXMLDOMNode> child;
-  if (parent->get_firstChild(child.out()) != S_OK) return;
+  if (parent->get_firstChild(child.out()) != S_OK) return false;
   while (child) {
     ComRef<IXMLDOMElement> element = asElement(child.get());
     Text id;
@@ -40,14 +48,36 @@ void collectComponents(IXMLDOMNode* parent, const std::vector<Component>& regist
       component = registeredById(registered, id);
     }
     if (component != nullptr) {
-      if (registeredById(found, id) == nullptr) found.push_back(*component);
-    } else if (element && !isComponent(element.get())) {
+      any = true;
+      const bool first = registeredById(found, id) == nullptr;
+      if (first) found.push_back(*component);
+      if (device::ApplyObserver* observer = device::applyObserver()) {
+        if (first) {
+          observer->componentChosen(element.get());
+        } else {
+          observer->passedOver(element.get(), device::PassOver::SecondCopy);
+        }
+      }
+    } else if (element && isComponent(element.get())) {
       // What lies inside another component is that component's own.
-      collectComponents(child.get(), registered, found, depth + 1);
+      tellPassedOver(element.get(), device::PassOver::OtherComponent);
+    } else if (element) {
+      if (collectComponents(child.get(), registered, found, depth + 1)) {
+        any = true;
+      } else {
+        tellPassedOver(element.get(), device::PassOver::BesideComponent);
+      }
     }
     ComRef<IXMLDOMNode> next;
     if (child->get_nextSibling(next.out()) != S_OK) break;
     child = std::move(next);
+  }
+  return any;
+}
+
+void tellRefused(device::DocumentRefusal why, const Text& reason, long line, long column) {
+  if (device::ApplyObserver* observer = device::applyObserver()) {
+    observer->documentRefused(why, reason.c_str(), line, column);
   }
 }
 
@@ -61,6 +91,7 @@ ComRef<IXMLDOMDocument> loadConfigurationFile(const WCHAR* path, CallReport& rep
     report.addError(WSTR("Cannot load '%s': the file is larger than the %u bytes (1 MiB) a "
                          "configuration document may have"),
                     path, static_cast<std::uint32_t>(kMaxConfigurationFileBytes));
+    tellRefused(device::DocumentRefusal::TooLarge, Text(), 0, 0);
     return ComRef<IXMLDOMDocument>();
   }
   ComRef<IXMLDOMDocument> document;
@@ -77,14 +108,16 @@ ComRef<IXMLDOMDocument> loadConfigurationFile(const WCHAR* path, CallReport& rep
   if (SUCCEEDED(hr) && loaded == VARIANT_TRUE) return document;
 
   Text reason;
-  long line = 0;
+  long line = 0, column = 0;
   ComRef<IXMLDOMParseError> error;
   if (SUCCEEDED(document->get_parseError(error.out())) && error) {
     BString text;
     if (SUCCEEDED(error->get_reason(text.out()))) reason = trimmed(text.text());
     if (FAILED(error->get_line(&line))) line = 0;
+    if (FAILED(error->get_linepos(&column))) column = 0;
   }
   if (reason.empty()) reason = WSTR("the file cannot be read");
+  tellRefused(device::DocumentRefusal::Unreadable, reason, line, column);
   if (line > 0) {
     report.addError(WSTR("Cannot load '%s': %s (line %i)"), path, reason.c_str(),
                     static_cast<int>(line));
@@ -106,6 +139,7 @@ ComRef<IXMLDOMElement> findConfigurationElement(IXMLDOMDocument* document) {
         textCompareNoCase(type.c_str(), WSTR("CONFIGURATION")) == 0) {
       return element;
     }
+    if (element) tellPassedOver(element.get(), device::PassOver::OutsideConfiguration);
     ComRef<IXMLDOMNode> next;
     if (child->get_nextSibling(next.out()) != S_OK) break;
     child = std::move(next);

@@ -5,6 +5,7 @@
 
 #include "manager/config_manager.h"
 #include "manager/configuration_document.h"
+#include "platform/apply_observer.h"
 
 namespace {
 
@@ -60,6 +61,12 @@ void applyComponent(const Component& component, IXMLDOMDocument* document, CallR
       });
 }
 
+void tellRefused(device::DocumentRefusal why) {
+  if (device::ApplyObserver* observer = device::applyObserver()) {
+    observer->documentRefused(why, WSTR(""), 0, 0);
+  }
+}
+
 }  // namespace
 
 void saveComponent(const Component& component, IXMLDOMDocument* document, CallReport& report) {
@@ -75,12 +82,14 @@ bool applyDocument(IXMLDOMDocument* document, const WCHAR* file, CallReport& rep
   ComRef<IXMLDOMElement> configuration = findConfigurationElement(document);
   if (!configuration) {
     report.addError(WSTR("'%s' has no element with TYPE \"CONFIGURATION\""), file);
+    tellRefused(device::DocumentRefusal::NoConfiguration);
     return false;
   }
   std::vector<Component> components =
       componentsInDocument(configuration.get(), registeredComponents());
   if (components.empty()) {
     report.addError(WSTR("'%s' holds no registered component"), file);
+    tellRefused(device::DocumentRefusal::NoComponent);
     return false;
   }
   for (const Component& component : components) applyComponent(component, document, report);

@@ -17,6 +17,19 @@ std::string rootDir();
 // Points this process, and the programs it starts, at another device root.
 void setRootDir(const std::string& dir);
 
+// Points this process at another device root for as long as the scope lives, and back at the
+// root it had when the scope ends, however it ends.
+class RootScope {
+ public:
+  explicit RootScope(const std::string& dir) : previous_(rootDir()) { setRootDir(dir); }
+  ~RootScope() { setRootDir(previous_); }
+  RootScope(const RootScope&) = delete;
+  RootScope& operator=(const RootScope&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 // The host folder that holds the running program (its own executable's folder), so that a
 // tool can find what was built beside it; empty when it cannot be told.
 std::string programDir();

@@ -2,6 +2,7 @@
 // component in either direction, commit after an Apply; nothing escapes to the host.
 #include "plugin/entry/exports.h"
 
+#include "platform/apply_observer.h"
 #include "platform/com_ref.h"
 #include "plugin/entry/component.h"
 #include "plugin/entry/context.h"
@@ -26,6 +27,9 @@ void guarded(int& result, Walk walk) {
     walk();
   } catch (const CVCException& e) {
     reportWarning(WSTR("%s"), e.getMessage());
+    if (device::ApplyObserver* observer = device::applyObserver()) {
+      observer->refused(nullptr, e.kind(), e.getMessage());
+    }
   } catch (...) {
     reportError(kUnknownError);
     result = -1;

@@ -48,11 +48,11 @@ std::int32_t ConfigNode::getId() {
 
 NodeType ConfigNode::getType() {
   const WCHAR* type = getAttrib_(WSTR("TYPE"));
-  if (!type) throw CVCException(WSTR("Node '%s' has no type"), getName());
+  if (!type) throw CVCException(CVCException::Kind::NodeType, WSTR("Node '%s' has no type"), getName());
   for (int i = 0; i < static_cast<int>(sizeof kTypeTexts / sizeof kTypeTexts[0]); ++i) {
     if (textCompareNoCase(type, kTypeTexts[i]) == 0) return static_cast<NodeType>(i + 1);
   }
-  throw CVCException(WSTR("Node '%s' has unknown type"), getName());
+  throw CVCException(CVCException::Kind::NodeType, WSTR("Node '%s' has unknown type"), getName());
 }
 
 void ConfigNode::setAttrib_(const WCHAR* name, const WCHAR* value) {

@@ -65,7 +65,7 @@ bool ConfigNode::findChild(bool descend, const WCHAR* attribute, const WCHAR* wa
 void ConfigNode::getChildByIndex(std::uint32_t index, ConfigNode* result) {
   if (!element_) throw CVCException(WSTR("getChildByIndex() - Node has no reference"));
   if (!findChild(true, WSTR("id"), formatUInt(index), result)) {
-    throw CVCException(WSTR("Child node of '%s' with index '%i' not found"), getName(),
+    throw CVCException(CVCException::Kind::NotFound, WSTR("Child node of '%s' with index '%i' not found"), getName(),
                        static_cast<std::int32_t>(index));
   }
 }
@@ -74,7 +74,7 @@ void ConfigNode::getChildByName(const WCHAR* name, bool descend, ConfigNode* res
   if (!element_) throw CVCException(WSTR("getChildByName() - Node has no reference"));
   Text wanted(name ? name : WSTR(""));
   if (!findChild(descend, WSTR("NAME"), wanted.c_str(), result)) {
-    throw CVCException(WSTR("Couldn't find child node of '%s' with name '%s'"), getName(),
+    throw CVCException(CVCException::Kind::NotFound, WSTR("Couldn't find child node of '%s' with name '%s'"), getName(),
                        wanted.c_str());
   }
 }

@@ -1,6 +1,7 @@
 // ConfigNode: values by node type, binHex encoding and the scrambling of PWD2 strings.
 #include "plugin/node/config_node.h"
 
+#include "platform/apply_observer.h"
 #include "plugin/entry/cvc_exception.h"
 #include "plugin/entry/report.h"
 #include "plugin/node/attribute_text.h"
@@ -73,7 +74,7 @@ void ConfigNode::setValueString(const WCHAR* text) {
         reportError(WSTR("'%s': Failed to convert wide-character string '%s' to ASCII for binHex encoding"),
                     getName(), plain.c_str());
       }
-      throw CVCException(WSTR("Failed wide-character conversion"));
+      throw CVCException(CVCException::Kind::Encoding, WSTR("Failed wide-character conversion"));
     }
     if (marks.scrambled) c = static_cast<WCHAR>(c ^ scrambleMask(i));
     encoded += kHexDigits[(c >> 4) & 0xF];
@@ -123,31 +124,53 @@ void ConfigNode::setValueInteger(std::uint32_t value) {
 
 std::int32_t ConfigNode::getInteger() {
   if (!element_) throw CVCException(WSTR("getInteger() - Node has no reference"));
+  const WCHAR* written = nullptr;
+  std::int32_t taken = 0;
   switch (getType()) {
     case NodeType::HIDDEN:
     case NodeType::INTEGER: {
-      const WCHAR* value = getAttrib_(WSTR("VALUE"));
-      if (!value) throw CVCException(WSTR("Node '%s' has no value attribute"), getName());
-      return parseDecimal(value);
+      written = getAttrib_(WSTR("VALUE"));
+      if (!written) {
+        throw CVCException(CVCException::Kind::NoValue, WSTR("Node '%s' has no value attribute"),
+                           getName());
+      }
+      taken = parseDecimal(written);
+      break;
     }
     case NodeType::CHECK: {
-      const WCHAR* value = getAttrib_(WSTR("VALUE"));
-      if (!value) throw CVCException(WSTR("Node '%s' has no value attribute"), getName());
-      return beginsWithZero(value) ? 0 : 1;
+      written = getAttrib_(WSTR("VALUE"));
+      if (!written) {
+        throw CVCException(CVCException::Kind::NoValue, WSTR("Node '%s' has no value attribute"),
+                           getName());
+      }
+      taken = beginsWithZero(written) ? 0 : 1;
+      break;
     }
     case NodeType::ENUM:
     case NodeType::OPTION: {
-      const WCHAR* chosen = getAttrib_(WSTR("VALUE"));
-      if (!chosen) throw CVCException(WSTR("Node '%s' has no value attribute"), getName());
+      written = getAttrib_(WSTR("VALUE"));
+      if (!written) {
+        throw CVCException(CVCException::Kind::NoValue, WSTR("Node '%s' has no value attribute"),
+                           getName());
+      }
       ConfigNode item;
-      getChildByName(chosen, false, &item);
+      getChildByName(written, false, &item);
       const WCHAR* code = item.getAttrib_(WSTR("VALUE"));
-      if (!code) throw CVCException(WSTR("Child item of node '%s' has no value"), getName());
-      return parseDecimal(code);
+      if (!code) {
+        throw CVCException(CVCException::Kind::NoItemValue,
+                           WSTR("Child item of node '%s' has no value"), getName());
+      }
+      taken = parseDecimal(code);
+      break;
     }
     default:
-      throw CVCException(WSTR("Node '%s' has invalid type for integer request"), getName());
+      throw CVCException(CVCException::Kind::WrongType,
+                         WSTR("Node '%s' has invalid type for integer request"), getName());
   }
+  if (device::ApplyObserver* observer = device::applyObserver()) {
+    observer->numberRead(element_.get(), written, taken);
+  }
+  return taken;
 }
 
 const WCHAR* ConfigNode::getString() {
@@ -157,13 +180,18 @@ const WCHAR* ConfigNode::getString() {
     case NodeType::ENUM:
     case NodeType::OPTION: {
       const WCHAR* value = getAttrib_(WSTR("VALUE"));
-      if (!value) throw CVCException(WSTR("Enum '%s' has no value"), getName());
+      if (!value) {
+        throw CVCException(CVCException::Kind::NoValue, WSTR("Enum '%s' has no value"), getName());
+      }
+      if (device::ApplyObserver* observer = device::applyObserver()) {
+        observer->textRead(element_.get(), value, value);
+      }
       return value;
     }
     case NodeType::STRING:
       break;
     default:
-      throw CVCException(WSTR("Node '%s' does not support string values"), getName());
+      throw CVCException(CVCException::Kind::WrongType, WSTR("Node '%s' does not support string values"), getName());
   }
 
   // The ring copy is decoded in place: a decoded text is never longer than its digits.
@@ -172,9 +200,15 @@ const WCHAR* ConfigNode::getString() {
     AttributeText read(element_.get(), WSTR("VALUE"));
     if (read.present()) value = textRingStore(read.data(), read.length());
   }
-  if (!value) throw CVCException(WSTR("String node '%s' has no value"), getName());
+  if (!value) throw CVCException(CVCException::Kind::NoValue, WSTR("String node '%s' has no value"), getName());
   StringMarks marks = stringMarks(element_.get());
-  if (!marks.binHex) return value;
+  device::ApplyObserver* observer = device::applyObserver();
+  if (!marks.binHex) {
+    if (observer) observer->textRead(element_.get(), value, value);
+    return value;
+  }
+  // The digits as written, for an observer: the decoding below overwrites them.
+  const Text written = observer ? Text(value) : Text();
 
   // An odd last digit is ignored. Character i is written only after digits 2i and 2i + 1 are
   // read, and no later read looks below 2i + 2, so the digits still to read are never touched.
@@ -185,7 +219,7 @@ const WCHAR* ConfigNode::getString() {
       std::size_t position = 2 * i + k;
       digits[k] = hexValue(value[position]);
       if (digits[k] < 0) {
-        throw CVCException(WSTR("binHex string invalid for node '%s'; contained '%c', or %i, at position %i."),
+        throw CVCException(CVCException::Kind::BinHex, WSTR("binHex string invalid for node '%s'; contained '%c', or %i, at position %i."),
                            getName(), static_cast<int>(value[position]),
                            static_cast<std::int32_t>(value[position]),
                            static_cast<std::int32_t>(position));
@@ -196,5 +230,6 @@ const WCHAR* ConfigNode::getString() {
     value[i] = c;
   }
   value[count] = 0;
+  if (observer) observer->textRead(element_.get(), written.c_str(), value);
   return value;
 }

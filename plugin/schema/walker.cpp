@@ -3,6 +3,7 @@
 // entry with its id. Failures inside one entry or element become warnings.
 #include "plugin/schema/walker.h"
 
+#include "platform/apply_observer.h"
 #include "plugin/entry/cvc_exception.h"
 #include "plugin/entry/report.h"
 #include "plugin/node/attribute_text.h"
@@ -157,6 +158,7 @@ class ApplyLevel {
 
 void applyElement(ConfigNode* parent, ConfigNode* element, const SchemaEntry* entries,
                   std::uint32_t n) {
+  device::ApplyObserver* observer = device::applyObserver();
   const NodeType type = element->getType();
   if (type == NodeType::NODE || type == NodeType::FRAME) {
     // An element with a VERSION belongs to another table, which its handler walks.
@@ -164,22 +166,29 @@ void applyElement(ConfigNode* parent, ConfigNode* element, const SchemaEntry* en
     if (version == nullptr || version[0] == 0) WalkSchema(element, entries, n, Apply);
   }
   const std::int32_t id = element->getId();
-  if (id == -1) return;
+  if (id == -1) {
+    if (observer) observer->passedOver(element->element(), device::PassOver::NoId);
+    return;
+  }
   for (std::uint32_t k = 0; k < n; ++k) {
     if (entries[k].id != id) continue;
+    if (observer) observer->matched(element->element(), id, entries[k].text, entries[k].handler != nullptr);
     if (entries[k].handler != nullptr) entries[k].handler(element, parent, Apply);
     return;  // only the first entry with the id counts
   }
+  if (observer) observer->passedOver(element->element(), device::PassOver::NoEntry);
 }
 
 int walkApply(ConfigNode* parent, const SchemaEntry* entries, std::uint32_t n) {
   ApplyLevel level(parent);
+  device::ApplyObserver* observer = device::applyObserver();
   ComRef<IXMLDOMNodeList> children;
   IXMLDOMElement* parentElement = parent->element();
   if (parentElement == nullptr || FAILED(parentElement->get_childNodes(children.out())) ||
       !children) {
     throw CVCException(WSTR("Failed to get node list"));
   }
+  if (observer) observer->entered(parentElement);
   for (;;) {
     ComRef<IXMLDOMNode> node;
     if (FAILED(children->nextNode(node.out()))) {
@@ -197,6 +206,7 @@ int walkApply(ConfigNode* parent, const SchemaEntry* entries, std::uint32_t n) {
       applyElement(parent, &child, entries, n);
     } catch (CVCException& failure) {
       reportWarning(WSTR("%s"), failure.getMessage());
+      if (observer) observer->refused(element.get(), failure.kind(), failure.getMessage());
     }
   }
   return 0;
@@ -213,6 +223,7 @@ int WalkComponent(ConfigNode* node, const SchemaVersion* versions, std::uint32_t
 
   const SchemaVersion* chosen = &versions[0];
   const WCHAR* label = node->getAttrib_(WSTR("VERSION"));
+  bool found = false;
   if (label != nullptr && label[0] != 0) {
     const SchemaVersion* match = nullptr;
     for (std::uint32_t k = 0; k < versionCount && match == nullptr; ++k) {
@@ -220,10 +231,16 @@ int WalkComponent(ConfigNode* node, const SchemaVersion* versions, std::uint32_t
     }
     if (match != nullptr) {
       chosen = match;
+      found = true;
     } else {
       reportWarning(WSTR("Unable to find matching version for '%s', which has version label "
                          "'%s'.  Attempting to load with latest version"),
                     node->getName(), label);
+    }
+  }
+  if (direction == Apply) {
+    if (device::ApplyObserver* observer = device::applyObserver()) {
+      observer->versionChosen(node->element(), label, found);
     }
   }
 

@@ -29,17 +29,25 @@ int ApplicationListHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction d
 }
 
 int ApplicationFrameHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction direction) {
+  if (direction == Apply) {
+    const std::int32_t slot = node->getId() - kFirstApplicationFrameId;
+    tellFrameSlot(node, device::RecordKind::Application, slot,
+                  settingsStore().applications[slot].title[0] != 0);
+  }
   return walkFrame(node, kFirstApplicationFrameId, settingsStore().currentApplication,
                    ApplicationFrameVersions, direction);
 }
 
 int ApplicationPropertyHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction direction) {
+  const std::int32_t slot = settingsStore().currentApplication;
   AppEntry& record =
-      frameRecord(settingsStore().applications, settingsStore().currentApplication, node,
+      frameRecord(settingsStore().applications, slot, node,
                   WSTR("Application property '%s' is outside an application frame"));
   const std::int32_t id = node->getId();
+  const device::StoreTarget target{device::StoreKind::Application, slot, id};
   if (TextField field = ApplicationTextField(record, id)) {
     moveText(node, direction, field);
+    tellStored(node, direction, target, 0, field.text);
     return 0;
   }
   QRV_APPLICATION_FIELDS(QRV_NO_FIELD, QRV_MOVE_NUMBER)

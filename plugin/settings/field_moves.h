@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hzkcore/records.h"
+#include "platform/apply_observer.h"
 #include "plugin/entry/cvc_exception.h"
 #include "plugin/node/config_node.h"
 #include "plugin/schema/schema.h"
@@ -39,7 +40,7 @@ inline void moveText(ConfigNode* node, Direction direction, const TextField& fie
   const std::size_t length = textLength(text);
   const std::size_t position = textFindNonXml(text, length);
   if (position != length) {
-    throw CVCException(WSTR("'%s' holds a character that XML cannot carry (code %u at position ")
+    throw CVCException(CVCException::Kind::NotStored, WSTR("'%s' holds a character that XML cannot carry (code %u at position ")
                            WSTR("%u) and is not stored; the field keeps its value"),
                        node->getName(), static_cast<std::uint32_t>(text[position]),
                        static_cast<std::uint32_t>(position));
@@ -83,12 +84,24 @@ void moveNumber(ConfigNode* node, Direction direction, Field& field) {
   }
 }
 
+// Tells an observer what an Apply stored for the node, and where: a number, or the text as
+// its field keeps it.
+inline void tellStored(ConfigNode* node, Direction direction, const device::StoreTarget& target,
+                       std::int32_t number, const WCHAR* text) {
+  if (direction != Apply) return;
+  if (device::ApplyObserver* observer = device::applyObserver()) {
+    observer->stored(node->element(), target, number, text);
+  }
+}
+
 // The bodies of a record's text-field lookup and number-property dispatch, one statement per
-// row of hzkcore/records.h; `record`, `id`, `node` and `direction` are those in scope.
+// row of hzkcore/records.h; `record`, `id`, `node`, `direction` and `target` (the record's
+// place, for an observer) are those in scope.
 #define QRV_TEXT_FIELD_OF(member, documentId, ...) \
   if (id == documentId) return TextField::of(record.member);
-#define QRV_MOVE_NUMBER(member, type, initial, documentId, kind, ...)     \
-  if (NumberKind::kind != NumberKind::Hidden && id == documentId) {       \
-    moveNumber<NumberKind::kind>(node, direction, record.member);         \
-    return 0;                                                             \
+#define QRV_MOVE_NUMBER(member, type, initial, documentId, kind, ...)                        \
+  if (NumberKind::kind != NumberKind::Hidden && id == documentId) {                          \
+    moveNumber<NumberKind::kind>(node, direction, record.member);                            \
+    tellStored(node, direction, target, static_cast<std::int32_t>(record.member), nullptr); \
+    return 0;                                                                                \
   }

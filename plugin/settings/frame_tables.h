@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hzkcore/document_ids.h"
+#include "platform/apply_observer.h"
 #include "plugin/entry/cvc_exception.h"
 #include "plugin/node/config_node.h"
 #include "plugin/schema/schema.h"
@@ -72,6 +73,14 @@ class CurrentSlot {
  private:
   std::int32_t& current_;
 };
+
+// Tells an observer the slot a frame addresses, and whether its record held one before.
+inline void tellFrameSlot(ConfigNode* node, device::RecordKind kind, std::int32_t slot,
+                          bool occupied) {
+  if (device::ApplyObserver* observer = device::applyObserver()) {
+    observer->frameSlot(node->element(), kind, slot, occupied);
+  }
+}
 
 // Walks a generated frame against its frame schema. The slot comes from the frame's own id
 // (less the list's first id), never from whatever element happens to hold a property, so a

@@ -3,6 +3,7 @@
 #include "plugin/settings/handlers.h"
 
 #include "hzkcore/document_ids.h"
+#include "platform/apply_observer.h"
 #include "plugin/entry/cvc_exception.h"
 #include "plugin/entry/report.h"
 #include "plugin/node/config_node.h"
@@ -14,8 +15,18 @@ namespace {
 
 constexpr std::int32_t kEnableQrvSetting = 5;
 
+// Tells an observer where the element's value went.
+void tellStored(ConfigNode* node, device::StoreKind kind, std::int32_t number, std::int32_t value,
+                const WCHAR* text = nullptr) {
+  if (device::ApplyObserver* observer = device::applyObserver()) {
+    observer->stored(node->element(), {kind, number, -1}, value, text);
+  }
+}
+
 void applySetting(ConfigNode* node, std::int32_t number) {
-  SetSetting(number, node->getInteger(), 1);
+  const std::int32_t value = node->getInteger();
+  SetSetting(number, value, 1);
+  tellStored(node, device::StoreKind::Setting, number, value);
 }
 
 // A switch kept as the setting under `number`.
@@ -32,7 +43,9 @@ void moveViewSetting(ConfigNode* node, Direction direction, std::int32_t number)
   if (direction == Save) {
     node->setValueInteger(static_cast<std::int32_t>(GetViewSetting(number, 1)));
   } else {
-    SetViewSetting(number, node->getInteger(), 1);
+    const std::int32_t value = node->getInteger();
+    SetViewSetting(number, value, 1);
+    tellStored(node, device::StoreKind::ViewSetting, number, value);
   }
 }
 
@@ -89,18 +102,19 @@ void applyPassword(ConfigNode* node) {
   const WCHAR* password = node->getString();
   const std::size_t length = textLength(password);
   if (length >= kPasswordCapacity) {
-    throw CVCException(WSTR("'%s' is longer than %u characters and is not stored; ")
+    throw CVCException(CVCException::Kind::NotStored, WSTR("'%s' is longer than %u characters and is not stored; ")
                            WSTR("the device keeps its password"),
                        node->getName(), static_cast<std::uint32_t>(kPasswordCapacity - 1));
   }
   for (std::size_t i = 0; i < length; ++i) {
     if (password[i] > 0xFF) {
-      throw CVCException(WSTR("'%s' holds a character above U+00FF, which a document cannot ")
+      throw CVCException(CVCException::Kind::NotStored, WSTR("'%s' holds a character above U+00FF, which a document cannot ")
                              WSTR("encode, and is not stored; the device keeps its password"),
                          node->getName());
     }
   }
   SetPassword(password);
+  tellStored(node, device::StoreKind::Password, -1, 0, password);
 }
 
 void movePassword(ConfigNode* node, Direction direction) {
@@ -125,8 +139,12 @@ int GeneralParamHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction dire
   std::int32_t id = node->getId();
   // With "Enable QRV" off, a document can only switch it back on and change the password.
   if (direction == Apply && GetSetting(kEnableQrvSetting, 1) == 0 && id != kEnableQrvId &&
-      id != kPasswordId)
+      id != kPasswordId) {
+    if (device::ApplyObserver* observer = device::applyObserver()) {
+      observer->passedOver(node->element(), device::PassOver::Gated);
+    }
     return 0;
+  }
   if (moveSwitch(kGeneralSwitches, id, node, direction)) return 0;
   switch (id) {
     case kPasswordId:
@@ -134,6 +152,10 @@ int GeneralParamHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction dire
       break;
     case kSelectorEnabledId:  // written at commit
       moveSigned(node, direction, settingsStore().selectorEnabled);
+      if (direction == Apply) {
+        tellStored(node, device::StoreKind::SelectorSwitch, kSelectorSetting,
+                   settingsStore().selectorEnabled);
+      }
       break;
     default:
       reportWarning(WSTR("Unknown configuration parameter '%s'"), node->getName());
@@ -147,6 +169,9 @@ int BrowserParamHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction dire
   if (moveSwitch(kBrowserSwitches, id, node, direction)) return 0;
   if (TextField page = ErrorPageTextField(settingsStore().errorPages, id)) {
     moveText(node, direction, page);
+    if (direction == Apply) {
+      tellStored(node, device::StoreKind::ErrorPage, id - kFirstErrorPageId, 0, page.text);
+    }
   } else {
     node->setValueString(WSTR(""));
     reportWarning(WSTR("Unknown qrv parameter '%s'"), node->getName());

@@ -77,6 +77,9 @@ void keepHotkeysApart(HotkeyEntry* hotkeys, const KeyCombination (&before)[kHotk
       hotkeys[slot].keyCode = before[slot].keyCode;
       hotkeys[slot].modifiers = before[slot].modifiers;
       tookBack = true;
+      if (device::ApplyObserver* observer = device::applyObserver()) {
+        observer->hotkeyMoveTakenBack(slot, other);
+      }
     }
   }
   for (int slot = 0; slot < kHotkeyCapacity; ++slot) {
@@ -86,6 +89,9 @@ void keepHotkeysApart(HotkeyEntry* hotkeys, const KeyCombination (&before)[kHotk
     reportWarning(WSTR("Hotkey '%s' is moved onto '%s', which hotkey '%s' holds as well"),
                   KeyName(before[slot]).text, KeyName(combinationOf(hotkeys[slot])).text,
                   KeyName(before[other]).text);
+    if (device::ApplyObserver* observer = device::applyObserver()) {
+      observer->hotkeyShared(slot, other);
+    }
   }
 }
 
@@ -119,16 +125,24 @@ int HotkeyListHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction direct
 }
 
 int HotkeyFrameHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction direction) {
+  if (direction == Apply) {
+    const std::int32_t slot = node->getId() - kFirstHotkeyFrameId;
+    tellFrameSlot(node, device::RecordKind::Hotkey, slot,
+                  settingsStore().hotkeys[slot].keyCode != 0);
+  }
   return walkFrame(node, kFirstHotkeyFrameId, settingsStore().currentHotkey, HotkeyFrameVersions,
                    direction);
 }
 
 int HotkeyPropertyHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction direction) {
-  HotkeyEntry& record = frameRecord(settingsStore().hotkeys, settingsStore().currentHotkey, node,
+  const std::int32_t slot = settingsStore().currentHotkey;
+  HotkeyEntry& record = frameRecord(settingsStore().hotkeys, slot, node,
                                     WSTR("Hotkey property '%s' is outside a hotkey frame"));
   const std::int32_t id = node->getId();
+  const device::StoreTarget target{device::StoreKind::Hotkey, slot, id};
   if (TextField field = HotkeyTextField(record, id)) {
     moveText(node, direction, field);
+    tellStored(node, direction, target, 0, field.text);
     return 0;
   }
   // The action is the chosen item's VALUE.

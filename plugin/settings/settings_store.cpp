@@ -2,6 +2,7 @@
 // back after an Apply.
 #include "plugin/settings/settings_store.h"
 
+#include "platform/apply_observer.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "plugin/settings/hotkey_names.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kSelectorSetting = 4;
 constexpr std::uint32_t kAltBit = 0x80000000u;
 constexpr UINT kSelectorRefreshMessage = WM_USER + 4;
 // Long enough for a window that is alive, short enough that a hung one cannot stall an Apply.
@@ -24,6 +24,15 @@ SettingsStore store;
 // Whether the error-page table in the store came from the library. One that could not be read
 // is never written back, so that a failed read cannot overwrite the stored pages with blanks.
 bool errorPagesLoaded;
+// The records the load found: slots below these held one, for an observer of the commit.
+std::int32_t applicationsLoaded;
+std::int32_t hotkeysLoaded;
+
+void tellPlaced(device::RecordKind kind, int slot, int position) {
+  if (device::ApplyObserver* observer = device::applyObserver()) {
+    observer->recordPlaced(kind, slot, position);
+  }
+}
 
 // The library fills records as raw memory and may leave a text without its terminator: each
 // field is ended at its last unit so that no later read runs past it.
@@ -47,6 +56,9 @@ void loadErrorPages() {
     RegFlushKey(HKEY_LOCAL_MACHINE);
     RegFlushKey(HKEY_CURRENT_USER);
     errorPagesLoaded = ReadErrorPageTable(&store.errorPages) != 0;
+    if (device::ApplyObserver* observer = device::applyObserver()) {
+      if (errorPagesLoaded) observer->errorPagesInstalled();
+    }
   }
   for (ErrorPageEntry& entry : store.errorPages.entries) terminate(entry.page);
 }
@@ -57,6 +69,7 @@ void loadApplications() {
   std::int32_t n = std::clamp<std::int32_t>(GetApplicationCount(), 0, kApplicationCapacity);
   for (std::int32_t i = 0; i < n; ++i) store.applications[i].index = i;
   GetApplications(store.applications, n);
+  applicationsLoaded = n;
   for (AppEntry& a : store.applications) terminate(a);
 }
 
@@ -89,7 +102,11 @@ int loadHotkeys() {
 std::int32_t compactApplications() {
   std::int32_t count = 0;
   for (int i = 0; i < kApplicationCapacity; ++i) {
-    if (isEmpty(store.applications[i])) continue;
+    if (isEmpty(store.applications[i])) {
+      if (i < applicationsLoaded) tellPlaced(device::RecordKind::Application, i, -1);
+      continue;
+    }
+    tellPlaced(device::RecordKind::Application, i, count);
     if (i != count) store.applications[count] = store.applications[i];
     store.applications[count].index = count;
     ++count;
@@ -124,13 +141,21 @@ std::int32_t compactHotkeys() {
   std::uint32_t key = store.protectedHotkey.keyCode;
   std::uint32_t mods = store.protectedHotkey.modifiers;
 
+  device::ApplyObserver* observer = device::applyObserver();
   std::int32_t count = 0;
   for (int i = 0; i < kHotkeyCapacity; ++i) {
-    if (store.hotkeys[i].keyCode == 0) continue;
+    if (store.hotkeys[i].keyCode == 0) {
+      if (i < hotkeysLoaded) tellPlaced(device::RecordKind::Hotkey, i, -1);
+      continue;
+    }
+    tellPlaced(device::RecordKind::Hotkey, i, count);
     if (i != count) store.hotkeys[count] = store.hotkeys[i];
     HotkeyEntry& kept = store.hotkeys[count];
     kept.index = count;
-    if (kept.keyCode == key && kept.modifiers == mods) kept.action = kLaunchConfigAction;
+    if (kept.keyCode == key && kept.modifiers == mods) {
+      if (observer && kept.action != kLaunchConfigAction) observer->hotkeyActionRestored(i);
+      kept.action = kLaunchConfigAction;
+    }
     ++count;
   }
   for (int i = count; i < kHotkeyCapacity; ++i) std::memset(&store.hotkeys[i], 0, sizeof(HotkeyEntry));
@@ -169,6 +194,9 @@ int MergeHotkeys(const HotkeyEntry* records, int count, HotkeyEntry (&table)[kHo
       }
     }
     if (slot) {
+      if (device::ApplyObserver* observer = device::applyObserver()) {
+        observer->hotkeyMerged(k, static_cast<int>(slot - table));
+      }
       slot->action = h.action;
 #define QRV_MERGE_TEXT(member, ...) textCopy(slot->member, std::size(slot->member), h.member);
       QRV_HOTKEY_FIELDS(QRV_MERGE_TEXT, QRV_NO_FIELD)
@@ -193,6 +221,7 @@ void LoadSettings() {
   loadApplications();
   int occupied = loadHotkeys();
   SortHotkeys(store.hotkeys, 0, occupied - 1);
+  hotkeysLoaded = occupied;
 }
 
 void CommitSettings() {

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// The setting that holds the Application Selector switch, which the store writes at commit.
+constexpr std::int32_t kSelectorSetting = 4;
+
 // Hotkeys F1 to F10 that every device has (data 1).
 extern const KeyTableRow DefaultHotkeys[kBuiltInHotkeyCount];
 

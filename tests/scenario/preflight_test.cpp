@@ -131,7 +131,7 @@ std::vector<Mistake> mistakes() {
       {"a 21st application", application("62120", "Application 21", title("Extra")),
        "application-slot", 6, "error"},
       {"a 300-character title", application("62100", "Application 1", title(std::string(300, 't'))),
-       "string-length", 7, "warning"},
+       "string-length", 7, "error"},
       {"a NAME typo", inTaskbar("NAME=\"Taskbar Enabeld\" TYPE=\"CHECK\" id=\"61003\" VALUE=\"0\""),
        "name-mismatch", 6, "warning"},
       {"a section typo",
@@ -232,9 +232,9 @@ std::vector<Mistake> mistakes() {
       {"a hotkey moved onto a key another holds",
        hotkeys(
            hotkeyFrame("62002", "F2", "Launch Application", kActionItems, virtualKey("179", "0"))),
-       "hotkey-taken", 7, "warning"},
+       "hotkey-kept", 7, "error"},
       {"an application frame named after another slot",
-       application("62101", "Application 3", title("Notes")), "frame-name", 6, "warning"},
+       application("62101", "Application 3", title("Notes")), "application-position", 6, "error"},
       {"a document the device cannot read",
        "<?xml version=\"1.0\"?>\n<PARAM NAME=\"Device Configuration\" "
        "TYPE=\"CONFIGURATION\">\n<PARAM NAME=\"x\"\n",

@@ -1,90 +1,319 @@
-// Checking a document: the device's own DOM reads it (so that what it refuses, the check
-// refuses), libxml2 says where each element stands, and the checker walks it.
+// Checking a document: the device's own apply on a scratch device, watched, then judged; and a
+// second delivery to the state the first one left.
 #include "tools/qrvdevice/admin/check.h"
 
-#include <atomic>
-#include <chrono>
-#include <filesystem>
+#include <algorithm>
 #include <fstream>
-#include <random>
+#include <map>
+#include <tuple>
 
-#include "platform/com_ref.h"
-#include "platform/device.h"
-#include "tools/qrvdevice/admin/check_walk.h"
+#include "hzkcore/document_ids.h"
+#include "plugin/node/attribute_text.h"
+#include "plugin/schema/builtin_schema.h"
+#include "tools/qrvdevice/admin/check_judge.h"
+#include "tools/qrvdevice/admin/scratch_device.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Loads the document as the manager does: by a device path, through the platform's DOM. The
-// file is laid into a device of its own for the moment, so that no device is touched.
-bool loadAsTheDeviceDoes(const std::string& bytes, ComRef<IXMLDOMDocument>& document,
-                         SourcePosition& where, std::string& reason) {
-  static std::atomic<unsigned> counter{0};
-  fs::path scratch = fs::temp_directory_path() /
-                     ("qrvdevice-check-" + std::to_string(std::random_device()()) + "-" +
-                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-                      "-" + std::to_string(counter++));
-  std::error_code error;
-  fs::create_directories(scratch / "files", error);
-  if (error) {
-    reason = "cannot make a scratch folder in " + fs::temp_directory_path().string();
-    return false;
-  }
-  std::ofstream(scratch / "files" / "document.xml", std::ios::binary) << bytes;
+// The document's place on the scratch device: \Temp and its own file name, when that is a
+// plain one, so that what the device says of it names the file the administrator knows.
+Text devicePathFor(const std::string& name) {
+  std::string base = fs::path(name).filename().string();
+  const bool plain = !base.empty() && base.size() < 100 && base[0] != '.' &&
+                     base.find_first_of("\\/\"") == std::string::npos;
+  return textFromUtf8("\\Temp\\" + (plain ? base : std::string("document.xml")));
+}
 
-  const std::string previous = device::rootDir();
-  device::setRootDir(scratch.string());
-  bool loaded = false;
-  if (SUCCEEDED(CreateXmlDocument(document.out())) && document) {
-    document->put_async(VARIANT_FALSE);
-    Variant source;
-    source.setString(WSTR("\\document.xml"));
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    loaded = SUCCEEDED(document->load(source.get(), &ok)) && ok == VARIANT_TRUE;
-    if (!loaded) {
-      ComRef<IXMLDOMParseError> parseError;
-      BString text;
-      long line = 0, column = 0;
-      if (SUCCEEDED(document->get_parseError(parseError.out())) && parseError &&
-          SUCCEEDED(parseError->get_reason(text.out()))) {
-        reason = textToUtf8(text.text().c_str());
-        parseError->get_line(&line);
-        parseError->get_linepos(&column);
-      }
-      where = {static_cast<std::size_t>(line > 0 ? line : 1),
-               static_cast<std::size_t>(column > 0 ? column : 1)};
-    }
-  }
-  device::setRootDir(previous);
-  fs::remove_all(scratch, error);
-  return loaded;
+device::Result readState(DeviceState& state) {
+  std::vector<std::string> notes;
+  std::string problem;
+  if (!readDeviceState(state, notes, problem)) return device::Result::failure(problem);
+  return device::Result();
 }
 
 }  // namespace
 
-std::vector<Finding> checkDocument(const std::string& bytes, const CheckDevice& device) {
-  std::vector<Finding> findings;
-  ComRef<IXMLDOMDocument> document;
-  SourcePosition where;
-  std::string reason;
-  if (!loadAsTheDeviceDoes(bytes, document, where, reason)) {
-    // One line: the parser's reason may run over several.
-    for (char& c : reason) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '.')) reason.pop_back();
-    findings.push_back({where.line ? where.line : 1, where.column ? where.column : 1,
-                        Severity::Error, "xml-unreadable",
-                        "the device cannot read this document (" +
-                            (reason.empty() ? "no reason given" : reason) +
-                            "): it applies nothing"});
-    return findings;
+device::Result checkDocument(const std::string& name, const std::string& bytes,
+                             const CheckDevice& device, CheckResult& out) {
+  ScratchDevice scratch;
+  if (device::Result made = scratch.create(device.state); !made) return made;
+  const Text path = devicePathFor(name);
+  std::string host;
+  if (!device::hostPath(path.c_str(), host)) {
+    return device::Result::failure("cannot place the document on the scratch device");
   }
+  {
+    std::ofstream file(host, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    if (!file) return device::Result::failure("cannot write " + host);
+  }
+  if (device::Result read = readState(out.before); !read) return read;
+
+  ObservedApply first;
+  ComRef<IXMLDOMDocument> document = loadWatched(path.c_str(), first);
+  if (document) {
+    if (device::Result applied = applyWatched(document.get(), path.c_str(), first); !applied) {
+      return applied;
+    }
+  }
+  if (device::Result read = readState(out.after); !read) return read;
+
   SourcePositions positions;
   positions.read(bytes);
-  Checker checker(device, positions, findings);
-  checker.checkDocument(document.get());
-  sortFindings(findings);
-  return findings;
+  Judge judge(document.get(), positions, first, device, out);
+  judge.judge();
+
+  out.again = out.after;
+  if (document && !first.documentRefused) {
+    ObservedApply again;
+    if (device::Result applied = applyWatched(document.get(), path.c_str(), again); !applied) {
+      return applied;
+    }
+    if (device::Result read = readState(out.again); !read) return read;
+    out.redelivery = stateChanges(out.after, out.again);
+    judge.judgeRedelivery(again);
+  }
+  sortFindings(out.findings);
+  return device::Result();
+}
+
+// ---- the judge's document and findings ----
+
+namespace {
+
+std::vector<ComRef<IXMLDOMElement>> elementChildren(IXMLDOMNode* parent) {
+  std::vector<ComRef<IXMLDOMElement>> children;
+  ComRef<IXMLDOMNode> child;
+  if (parent == nullptr || parent->get_firstChild(child.out()) != S_OK) return children;
+  while (child) {
+    ComRef<IXMLDOMElement> element;
+    if (SUCCEEDED(child->QueryInterface(IID_IXMLDOMElement, element.outVoid())) && element) {
+      children.push_back(std::move(element));
+    }
+    ComRef<IXMLDOMNode> next;
+    if (child->get_nextSibling(next.out()) != S_OK) break;
+    child = std::move(next);
+  }
+  return children;
+}
+
+constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+Judge::Judge(IXMLDOMDocument* document, const SourcePositions& positions,
+             const ObservedApply& seen, const CheckDevice& device, CheckResult& result)
+    : document_(document),
+      positions_(positions),
+      seen_(seen),
+      device_(device),
+      result_(result),
+      applicationFrame_(ApplicationFrameVersions[0]),
+      hotkeyFrame_(HotkeyFrameVersions[0]) {
+  for (const SchemaVersion& version : RootVersions) rootViews_.emplace_back(version);
+  // Document order, as the source positions have them: an element, then what lies inside it.
+  std::vector<std::pair<ComRef<IXMLDOMElement>, std::size_t>> stack;
+  for (auto& top : elementChildren(document)) stack.emplace_back(std::move(top), kNoParent);
+  std::reverse(stack.begin(), stack.end());
+  while (!stack.empty()) {
+    auto [element, parent] = std::move(stack.back());
+    stack.pop_back();
+    const std::size_t index = elements_.size();
+    index_.emplace(element.get(), index);
+    parents_.push_back(parent);
+    std::vector<ComRef<IXMLDOMElement>> children = elementChildren(element.get());
+    elements_.push_back(std::move(element));
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      stack.emplace_back(std::move(*it), index);
+    }
+  }
+  children_.resize(elements_.size());
+  idsBelow_.assign(elements_.size(), 0);
+  for (std::size_t k = 0; k < elements_.size(); ++k) {
+    if (parents_[k] != kNoParent) children_[parents_[k]].push_back(k);
+  }
+  // Bottom up: an element comes after everything above it.
+  for (std::size_t k = elements_.size(); k-- > 0;) {
+    if (parents_[k] == kNoParent) continue;
+    std::optional<Text> id = attribute(k, WSTR("id"));
+    idsBelow_[parents_[k]] += idsBelow_[k] + (id && !id->empty() ? 1 : 0);
+  }
+}
+
+std::optional<Text> Judge::attribute(std::size_t index, const WCHAR* name) const {
+  AttributeText value(element(index), name);
+  if (!value.present()) return std::nullopt;
+  return Text(value.data(), value.length());
+}
+
+std::string Judge::nameOf(std::size_t index) const {
+  std::optional<Text> name = attribute(index, WSTR("NAME"));
+  return name ? utf8(*name) : std::string();
+}
+
+std::optional<std::size_t> Judge::indexOf(IXMLDOMElement* element) const {
+  auto found = index_.find(element);
+  if (found == index_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::size_t> Judge::frameElement(const ObservedApply& seen,
+                                               device::RecordKind kind, int slot) const {
+  std::optional<std::size_t> found;
+  for (const auto& [element, outcome] : seen.elements) {
+    if (outcome.frame && outcome.frame->kind == kind && outcome.frame->slot == slot) {
+      std::optional<std::size_t> index = indexOf(element);
+      if (index && (!found || *index > *found)) found = index;  // the last frame decides
+    }
+  }
+  return found;
+}
+
+std::optional<std::size_t> Judge::propertyElement(std::size_t frame, std::int32_t property) const {
+  std::optional<std::size_t> found;
+  std::vector<std::size_t> open = {frame};
+  while (!open.empty()) {
+    const std::size_t at = open.back();
+    open.pop_back();
+    for (std::size_t child : childrenOf(at)) {
+      open.push_back(child);
+      if (const ElementSeen* seen = seenOf(child)) {
+        for (const ElementSeen::Stored& stored : seen->stored) {
+          if (stored.target.property == property && (!found || child > *found)) found = child;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+void Judge::add(std::size_t index, const char* name, Severity severity, const char* code,
+                const std::string& message) {
+  SourcePosition at = name ? positions_.attribute(index, name) : positions_.element(index);
+  result_.findings.push_back({at.line ? at.line : 1, at.column ? at.column : 1, severity, code,
+                              message});
+}
+
+void Judge::judge() {
+  if (seen_.documentRefused) {
+    judgeRefusedDocument();
+    return;
+  }
+  judgeComponents();
+  judgeOverrides();
+}
+
+void Judge::judgeRedelivery(const ObservedApply& again) {
+  if (result_.redelivery.empty()) return;
+  std::optional<std::size_t> component =
+      again.walkedComponent ? indexOf(again.walkedComponent) : std::nullopt;
+  for (const StateChange& change : result_.redelivery) {
+    // An application or hotkey that changes again is laid at the frame that changed it.
+    std::optional<std::size_t> at;
+    if (change.kind == "application" || change.kind == "hotkey") {
+      const bool isApplication = change.kind == "application";
+      const std::map<int, int>& placed =
+          isApplication ? again.applicationsPlaced : again.hotkeysPlaced;
+      for (const auto& [element, outcome] : again.elements) {
+        if (!outcome.frame || (outcome.frame->kind == device::RecordKind::Application) !=
+                                  isApplication) {
+          continue;
+        }
+        auto position = placed.find(outcome.frame->slot);
+        const std::string subject =
+            isApplication && position != placed.end() && position->second >= 0
+                ? "application " + std::to_string(position->second + 1)
+                : std::string();
+        if (position != placed.end() && (subject.empty() || change.subject == subject)) {
+          std::optional<std::size_t> index = indexOf(element);
+          if (index && (!at || *index < *at)) at = index;
+        }
+      }
+    }
+    if (!at) at = component;
+    add(at ? *at : 0, nullptr, Severity::Warning, "redelivery",
+        "a second delivery of this document changes the device again: " + change.line +
+            " (device-management agents deliver files again; write the document so that a "
+            "second delivery changes nothing)");
+  }
+}
+
+void Judge::judgeOverrides() {
+  // The values each target received, in the order the device stored them.
+  struct Write {
+    std::size_t element;
+    const ElementSeen::Stored* stored;
+  };
+  std::map<std::tuple<int, std::int32_t, std::int32_t>, std::vector<Write>> writes;
+  for (const auto& [element, outcome] : seen_.elements) {
+    std::optional<std::size_t> index = indexOf(element);
+    if (!index) continue;
+    for (const ElementSeen::Stored& stored : outcome.stored) {
+      writes[{static_cast<int>(stored.target.kind), stored.target.number,
+              stored.target.property}]
+          .push_back({*index, &stored});
+    }
+  }
+  for (auto& [target, list] : writes) {
+    std::sort(list.begin(), list.end(),
+              [](const Write& a, const Write& b) { return a.stored->order < b.stored->order; });
+    const Write& last = list.back();
+    for (const Write& write : list) {
+      if (write.element == last.element) continue;
+      const bool same = write.stored->number == last.stored->number &&
+                        write.stored->text == last.stored->text;
+      add(write.element, nullptr, same ? Severity::Warning : Severity::Error, "overridden",
+          std::string(same ? "the element at line " + std::to_string(lineOf(last.element)) +
+                                 " sets the same again"
+                           : "the element at line " + std::to_string(lineOf(last.element)) +
+                                 " sets it again, and the device keeps the later value") +
+              ": the device applies both, one after the other");
+      judged_.push_back(write.element);
+    }
+  }
+}
+
+// ---- texts for messages ----
+
+std::string utf8(const Text& text) { return textToUtf8(text.c_str(), text.size()); }
+
+std::string quote(const Text& text, std::size_t limit) {
+  std::string out = "'";
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (shown++ == limit) {
+      out += "...";
+      break;
+    }
+    WCHAR c = text[i];
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      static const char digits[] = "0123456789abcdef";
+      out += "\\x";
+      out += digits[(c >> 4) & 0xF];
+      out += digits[c & 0xF];
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      out += textToUtf8(text.c_str() + i, 2);
+      ++i;
+    } else {
+      out += textToUtf8(&c, 1);
+    }
+  }
+  return out + "'";
+}
+
+std::string quoteUtf8(const std::string& text, std::size_t limit) {
+  return quote(textFromUtf8(text), limit);
+}
+
+std::string joinedPath(const std::vector<std::string>& names, const char* top) {
+  if (names.empty()) return top;
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " / ") + name;
+  return text;
+}
+
+std::string parameterTitle(const SchemaNode& node) {
+  return node.name + " (id " + std::to_string(node.entry->id) + ")";
 }

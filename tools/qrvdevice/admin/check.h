@@ -1,25 +1,47 @@
-// The pre-flight check of a configuration document: it is walked as the plug-in's Apply walks
-// it, over the plug-in's own schema tables and value rules, and every place where the device
-// would pass over, misread or do something else than the document seems to say is a finding.
+// The pre-flight check of a configuration document: the device's own apply runs in this process
+// on a scratch device made from the state the document is meant for, an observer writes down
+// what the device's code did with each element, and wherever that differs from what the
+// document literally says there is a finding. The document is then delivered a second time, to
+// the state the first delivery left, and what that changes again is a finding too.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "hzkcore/device_settings.h"
-#include "plugin/settings/settings_store.h"
+#include "platform/result.h"
 #include "tools/qrvdevice/admin/findings.h"
+#include "tools/qrvdevice/admin/source_positions.h"
+#include "tools/qrvdevice/state/device_state.h"
+#include "tools/qrvdevice/state/state_diff.h"
 
-// What the check assumes of the device the document is meant for.
+// The device a document is checked against.
 struct CheckDevice {
-  std::string description;               // "a new device", "the device", "the state in s.json"
-  HotkeyEntry hotkeys[kHotkeyCapacity];  // as a load sorts them
-  int occupied = 0;
-  HotkeyEntry launchConfig;    // the hotkey that launches the configuration utility, if any
-  std::int32_t enableQrv = 1;  // setting 5: with 0 most switches are not applied
-
-  CheckDevice(const DeviceSettings& settings, std::string description);
+  std::string description;  // "a new device", "the device", "the device of s.json"
+  LoadableState state;
 };
 
-// The findings for a document whose file holds `bytes`, in file order.
-std::vector<Finding> checkDocument(const std::string& bytes, const CheckDevice& device);
+// What the device did with one element that stores a value, in the state's terms: where the
+// value went (a JSON pointer into the state, as `show --json` writes it) and what the document
+// literally says it is.
+struct ElementVerdict {
+  std::size_t element = 0;  // in document order, the document element first
+  SourcePosition at;
+  std::int32_t id = -1;
+  std::string target;    // "/settings/1", "/applications/2/title"; empty when none
+  nlohmann::json value;  // the value as the document literally says it
+  bool secret = false;   // a password: never shown
+};
+
+struct CheckResult {
+  std::vector<Finding> findings;  // in file order
+  std::vector<ElementVerdict> elements;
+  DeviceState before, after, again;   // the device before, after one and after two deliveries
+  std::vector<StateChange> redelivery;  // what the second delivery changes
+};
+
+// Checks the document whose file holds `bytes`; `name` is the file's name. A failure when the
+// scratch device cannot be made or run; a document the device refuses is a finding, not a
+// failure.
+device::Result checkDocument(const std::string& name, const std::string& bytes,
+                             const CheckDevice& device, CheckResult& out);

@@ -23,33 +23,38 @@ int commandCheck(const std::string& file, const CheckTarget& target, bool asJson
   std::string bytes;
   if (!readWholeFile(file, bytes)) return usageFailure("cannot read " + file);
 
-  DeviceSettings settings = defaultDeviceSettings();
-  std::string description = "a new device";
+  CheckDevice device{"a new device", defaultLoadableState()};
   if (target.kind == CheckTarget::Kind::StateFile) {
     std::string text;
     if (!readWholeFile(target.stateFile, text)) return usageFailure("cannot read " + target.stateFile);
-    LoadableState state;
     std::string problem;
-    if (!stateFromJson(text, state, problem))
+    if (!stateFromJson(text, device.state, problem))
       return usageFailure(target.stateFile + ": " + problem);
-    settings = state.settings;
-    description = "the device of " + target.stateFile;
+    device.description = "the device of " + target.stateFile;
   } else if (target.kind == CheckTarget::Kind::Device) {
     if (!deviceExists()) {
       std::cerr << "qrvdevice: no device at " << deviceRoot()
                 << " (create one with: qrvdevice init)\n";
       return kExitFailed;
     }
+    DeviceState state;
+    std::vector<std::string> notes;
+    std::string problem;
     device::Lock lock;
-    device::Result read = readDeviceSettings(settings);
-    if (!read) {
-      std::cerr << "qrvdevice: cannot read the device settings: " << read.problem() << "\n";
+    if (!readDeviceState(state, notes, problem)) {
+      std::cerr << "qrvdevice: cannot read the device: " << problem << "\n";
       return kExitFailed;
     }
-    description = "the device";
+    device.state = state;
+    device.description = "the device";
   }
 
-  std::vector<Finding> findings = checkDocument(bytes, CheckDevice(settings, description));
+  CheckResult result;
+  if (device::Result checked = checkDocument(file, bytes, device, result); !checked) {
+    std::cerr << "qrvdevice: cannot check " << file << ": " << checked.problem() << "\n";
+    return kExitFailed;
+  }
+  const std::vector<Finding>& findings = result.findings;
   const std::size_t errors = countOf(findings, Severity::Error);
   if (asJson) {
     std::cout << findingsJson(file, findings);

@@ -10,7 +10,6 @@
 
 const char kCallsJournal[] = "calls";
 const char kMessagesJournal[] = "messages";
-const char kReportLog[] = "report";
 const char kWindowsFile[] = "windows";
 
 std::string defaultPackageRoot() { return "\\Program Files\\Agent"; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hzkcore/device_settings.h"
+#include "manager/report_log.h"
 #include "tools/qrvdevice/state/registry_values.h"
 
 #include <cstdint>
@@ -46,7 +47,6 @@ struct DeviceState : LoadableState {
 // Names of the emulator's state files.
 extern const char kCallsJournal[];
 extern const char kMessagesJournal[];
-extern const char kReportLog[];
 extern const char kWindowsFile[];
 
 // The package root a new device gets: "\Program Files\Agent".
