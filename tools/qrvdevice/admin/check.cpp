@@ -264,11 +264,11 @@ void Judge::judgeOverrides() {
       if (write.element == last.element) continue;
       const bool same = write.stored->number == last.stored->number &&
                         write.stored->text == last.stored->text;
+      const std::string name = nameOf(write.element);
       add(write.element, nullptr, same ? Severity::Warning : Severity::Error, "overridden",
-          std::string(same ? "the element at line " + std::to_string(lineOf(last.element)) +
-                                 " sets the same again"
-                           : "the element at line " + std::to_string(lineOf(last.element)) +
-                                 " sets it again, and the device keeps the later value") +
+          quoteUtf8(name) + " is set again by the element at line " +
+              std::to_string(lineOf(last.element)) +
+              (same ? std::string(", to the same value") : ", and the device keeps that value") +
               ": the device applies both, one after the other");
       judged_.push_back(write.element);
     }

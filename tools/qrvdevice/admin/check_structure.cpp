@@ -172,7 +172,8 @@ void Judge::judgeComponents() {
           std::size_t up = parents_[below];
           while (up != static_cast<std::size_t>(-1) && up > k) up = parents_[up];
           if (up != k) break;
-          if (attribute(below, WSTR("id")) == componentId) {
+          const ElementSeen* inner = seenOf(below);
+          if (attribute(below, WSTR("id")) == componentId && !(inner && inner->entered)) {
             add(below, nullptr, Severity::Warning, "component-nested",
                 "this element with id " + std::to_string(kComponentId) +
                     " lies inside another component, where the device does not look; it applies " +

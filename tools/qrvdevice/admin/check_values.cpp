@@ -267,6 +267,9 @@ bool Judge::explainLostValue(std::size_t index, const SchemaNode& node,
 }
 
 void Judge::judgeValue(std::size_t index, const SchemaNode& node, const ElementSeen& seen) {
+  // An element that the device's later steps explain (overridden, a move taken back) has its
+  // finding already.
+  if (std::find(judged_.begin(), judged_.end(), index) != judged_.end()) return;
   if (!seen.refused.empty()) {
     judgeRefusal(index, node, seen);
     return;
@@ -468,10 +471,13 @@ void Judge::judgeNumber(std::size_t index, const SchemaNode& node, const Element
     add(index, "VALUE", Severity::Warning, "integer-value",
         quote(raw) + " is read as " + std::to_string(taken) +
             ": the device ignores what follows the number's digits");
+  } else if (static_cast<std::int32_t>(held) != taken) {
+    for (const ElementSeen::Stored& stored : seen.stored) explainLostValue(index, node, stored);
+    return;
   } else if (!written.exact || *written.exact != held) {
     add(index, "VALUE", Severity::Error, "integer-value",
-        quote(raw) + " is not what the device stores: it holds " + std::to_string(held) +
-            " for " + node.name + " (the field holds 32 bits)");
+        quote(raw) + " does not fit the field of " + node.name + ": the device stores " +
+            std::to_string(held));
     return;
   }
   const SchemaRange& range = node.range;

@@ -20,7 +20,7 @@ std::string quote(const Text& text) {
       out += "...";
       break;
     }
-    if (c < 0x20 || c == 0x7F) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
       static const char digits[] = "0123456789abcdef";
       out += std::string("\\x") + digits[(c >> 4) & 0xF] + digits[c & 0xF];
     } else {
