@@ -99,7 +99,16 @@ bool moveSwitch(const NumberedSwitch (&table)[N], std::int32_t id, ConfigNode* n
 // moved to another device. Refused, the device keeps the password it has. The messages never
 // hold the password's text.
 void applyPassword(ConfigNode* node) {
-  const WCHAR* password = node->getString();
+  const WCHAR* password = nullptr;
+  try {
+    password = node->getString();
+  } catch (const CVCException& failure) {
+    // The node's own message names the character that is no hex digit: a piece of the secret.
+    if (failure.kind() != CVCException::Kind::BinHex) throw;
+    throw CVCException(CVCException::Kind::BinHex,
+                       WSTR("'%s' is not binHex and is not stored; the device keeps its password"),
+                       node->getName());
+  }
   const std::size_t length = textLength(password);
   if (length >= kPasswordCapacity) {
     throw CVCException(CVCException::Kind::NotStored, WSTR("'%s' is longer than %u characters and is not stored; ")

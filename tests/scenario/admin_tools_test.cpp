@@ -112,8 +112,11 @@ TEST(AdminTools, APlanFromAStateNeedsNoDevice) {
       {"plan", std::string(QRV_EXAMPLES_DIR) + "/kiosk.xml", "--state", state.string(), "--json"});
   ASSERT_EQ(plan.code, 0) << plan.err;
   json out = json::parse(plan.out);
-  EXPECT_EQ(out["before"]["password"], "s3cret");
-  EXPECT_EQ(out["after"]["password"], "Kiosk-2026");
+  // The plan says whether a password is set and how long it is, never its text.
+  EXPECT_EQ(out["before"]["password"], json({{"set", true}, {"length", 6}}));
+  EXPECT_EQ(out["after"]["password"], json({{"set", true}, {"length", 10}}));
+  EXPECT_EQ(plan.out.find("s3cret"), std::string::npos);
+  EXPECT_EQ(plan.out.find("Kiosk-2026"), std::string::npos);
   EXPECT_EQ(out["after"]["applications"].size(), 3u);
   EXPECT_FALSE(fs::exists(nowhere.root() / "files"));
   EXPECT_FALSE(fs::exists(nowhere.root() / "state"));

@@ -158,7 +158,7 @@ const ProblemCase kProblemCases[] = {
      configurationDocument("<PARAM NAME=\"Admin\" TYPE=\"NODE\"><PARAM NAME=\"Password\" "
                            "TYPE=\"STRING\" id=\"61001\" MIMETYPE=\"binHex\" "
                            "STRINGTYPE=\"PWD2\" VALUE=\"zz\"/></PARAM>"),
-     0, "binHex string invalid for node 'Password'"},
+     0, "'Password' is not binHex and is not stored"},
     {"switch written as a text",
      configurationDocument("<PARAM NAME=\"Windows Desktop\" TYPE=\"NODE\"><PARAM "
                            "NAME=\"Taskbar\" TYPE=\"FRAME\"><PARAM NAME=\"Taskbar Enabled\" "

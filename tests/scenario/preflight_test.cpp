@@ -251,6 +251,14 @@ json loadable(const json& state) {
   return copy;
 }
 
+// A device's state as a plan shows it: the password only as set and its length.
+json asPlanned(const json& state) {
+  json copy = loadable(state);
+  const std::u16string password = textFromUtf8(state["password"].get<std::string>());
+  copy["password"] = {{"set", !password.empty()}, {"length", password.size()}};
+  return copy;
+}
+
 DeviceState deviceStateOf(const json& state) {
   LoadableState loaded;
   std::string problem;
@@ -315,8 +323,8 @@ TEST(Preflight, CheckNamesEachMistakeAndPlanAgreesWithTheRun) {
     device.ok({"run", "/i", "\\Temp\\doc.xml"});
     json after = device.state();
 
-    EXPECT_EQ(loadable(plan["before"]), loadable(before));
-    EXPECT_EQ(loadable(plan["after"]), loadable(after));
+    EXPECT_EQ(loadable(plan["before"]), asPlanned(before));
+    EXPECT_EQ(loadable(plan["after"]), asPlanned(after));
     std::vector<std::string> done;
     for (const StateChange& change : stateChanges(deviceStateOf(before), deviceStateOf(after))) {
       done.push_back(change.line);

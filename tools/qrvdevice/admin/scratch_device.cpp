@@ -48,7 +48,7 @@ device::Result ScratchDevice::create(const LoadableState& state) {
     return device::Result::failure("cannot make a scratch device in " + path_.string() + ": " +
                                    error.message());
   }
-  root_.emplace(path_.string());
+  enter();
   device::Lock lock;
   if (!lock.held()) return device::Result::failure(lock.status().problem());
   std::string problem;
@@ -58,29 +58,38 @@ device::Result ScratchDevice::create(const LoadableState& state) {
 }
 
 device::Result ScratchDevice::copyOf(const fs::path& root) {
-  std::error_code error;
-  fs::create_directories(path_, error);
-  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::end(it);
-       it.increment(error)) {
-    const fs::path relative = it->path().lexically_relative(root);
-    if (isLockFile(relative)) continue;
-    const fs::path target = path_ / relative;
-    if (it->is_symlink(error)) {
-      fs::copy_symlink(it->path(), target, error);
-    } else if (it->is_directory(error)) {
-      fs::create_directories(target, error);
-    } else {
-      fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
+  {
+    // One consistent copy: no call of a running launcher changes the device halfway through.
+    device::Lock lock;
+    if (!lock.held()) return device::Result::failure(lock.status().problem());
+    std::error_code error;
+    fs::create_directories(path_, error);
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::end(it);
+         it.increment(error)) {
+      const fs::path relative = it->path().lexically_relative(root);
+      if (isLockFile(relative)) continue;
+      const fs::path target = path_ / relative;
+      if (it->is_symlink(error)) {
+        fs::copy_symlink(it->path(), target, error);
+      } else if (it->is_directory(error)) {
+        fs::create_directories(target, error);
+      } else {
+        fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
+      }
+      if (error) {
+        return device::Result::failure("cannot copy " + it->path().string() + ": " +
+                                       error.message());
+      }
     }
     if (error) {
-      return device::Result::failure("cannot copy " + it->path().string() + ": " +
-                                     error.message());
+      return device::Result::failure("cannot read " + root.string() + ": " + error.message());
     }
   }
-  if (error) return device::Result::failure("cannot read " + root.string() + ": " + error.message());
-  root_.emplace(path_.string());
+  enter();
   return device::Result();
 }
+
+void ScratchDevice::enter() { root_.emplace(path_.string()); }
 
 device::Result ScratchDevice::load(const LoadableState& state) {
   device::Lock lock;

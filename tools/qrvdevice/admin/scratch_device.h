@@ -31,6 +31,8 @@ class ScratchDevice {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void enter();
+
   std::filesystem::path path_;
   std::optional<device::RootScope> root_;
 };

@@ -310,12 +310,17 @@ void readState(const Json& root, LoadableState& out) {
 
 }  // namespace
 
-std::string stateToJson(const DeviceState& state) {
+std::string stateToJson(const DeviceState& state, Password password) {
   const DeviceSettings& settings = state.settings;
   OrderedJson root = OrderedJson::object();
   root["settings"] = numberMap(settings.settings);
   root["viewSettings"] = numberMap(settings.viewSettings);
-  root["password"] = utf8(settings.password);
+  if (password == Password::Kept) {
+    root["password"] = utf8(settings.password);
+  } else {
+    root["password"] = {{"set", !settings.password.empty()},
+                        {"length", settings.password.size()}};
+  }
 
   OrderedJson applications = OrderedJson::array();
   for (const StoredAppEntry& a : settings.applications) applications.push_back(recordJson(a));

@@ -5,8 +5,13 @@
 
 #include <string>
 
-// Every field, in the documented order, indented for a person.
-std::string stateToJson(const DeviceState& state);
+// Whether the password's text is written: a state file keeps it (it is the device's own data);
+// what a tool reports about a device says only whether it is set and how long it is.
+enum class Password { Kept, Hidden };
+
+// Every field, in the documented order, indented for a person. A hidden password is written as
+// {"set": true, "length": 10}.
+std::string stateToJson(const DeviceState& state, Password password = Password::Kept);
 
 // Reads a state file's text. Fields left out keep the defaults; "messages", "calls" and
 // "report" are accepted and ignored. On a malformed text, returns false with `problem`
