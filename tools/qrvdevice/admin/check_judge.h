@@ -76,8 +76,12 @@ class Judge {
   void judgeChoice(std::size_t element, const SchemaNode& node, const ElementSeen& seen);
   void judgeItems(std::size_t element, const SchemaNode& node);
   void explainMissingChoice(std::size_t element, const SchemaNode& node);
-  void judgeText(std::size_t element, const SchemaNode& node, const ElementSeen& seen);
-  void judgePassword(std::size_t element, const SchemaNode& node, const ElementSeen& seen);
+  // What the element's text means, where the tool can tell.
+  std::optional<Text> judgeText(std::size_t element, const SchemaNode& node,
+                                const ElementSeen& seen);
+  // What the administrator means by the password, where the tool can tell.
+  std::optional<Text> judgePassword(std::size_t element, const SchemaNode& node,
+                                    const ElementSeen& seen);
   // What the element says it stores differs from what the device holds after the delivery: the
   // reason, when another element or a later step of the device explains it.
   bool explainLostValue(std::size_t element, const SchemaNode& node,

@@ -277,14 +277,18 @@ void Judge::judgeValue(std::size_t index, const SchemaNode& node, const ElementS
   if (!seen.read) return;
   judgeType(index, node, seen);
   if (node.entry->handler == GeneralParamHandler && node.entry->id == kPasswordId) {
-    judgePassword(index, node, seen);
+    if (std::optional<Text> meant = judgePassword(index, node, seen)) {
+      addVerdict(index, seen, StateValue{std::nullopt, *meant}, true);
+    }
     return;
   }
   ConfigNode element;
   element.assign(this->element(index));
   const std::string type = typeOf(element);
   if (!seen.read->number) {
-    judgeText(index, node, seen);
+    if (std::optional<Text> meant = judgeText(index, node, seen)) {
+      addVerdict(index, seen, StateValue{std::nullopt, *meant}, false);
+    }
   } else if (type == "CHECK") {
     judgeSwitch(index, node, seen);
   } else if (type == "ENUM" || type == "OPTION") {
@@ -435,7 +439,7 @@ void Judge::judgeSwitch(std::size_t index, const SchemaNode& node, const Element
   const Text& raw = seen.read->written;
   const std::int32_t taken = *seen.read->number;
   const std::optional<std::int64_t> meant = switchMeaning(raw);
-  addVerdict(index, seen, StateValue{meant.value_or(taken), std::nullopt}, false);
+  if (meant) addVerdict(index, seen, StateValue{*meant, std::nullopt}, false);
   if (raw == WSTR("0") || raw == WSTR("1")) return;
   const std::string shown = raw.empty() ? "an empty VALUE" : quote(raw);
   if (meant && *meant != taken) {
@@ -460,7 +464,7 @@ void Judge::judgeNumber(std::size_t index, const SchemaNode& node, const Element
   std::optional<StateValue> final;
   if (!seen.stored.empty()) final = finalValue(seen.stored.back());
   const std::int64_t held = final && final->number ? *final->number : taken;
-  addVerdict(index, seen, StateValue{written.exact.value_or(held), std::nullopt}, false);
+  if (written.exact) addVerdict(index, seen, StateValue{*written.exact, std::nullopt}, false);
   if (!written.value) {
     add(index, "VALUE", Severity::Error, "integer-value",
         quote(raw) + " is no number: the device stores " + std::to_string(held) + " for " +
@@ -584,11 +588,10 @@ std::optional<Text> Judge::literalText(std::size_t index, bool password) {
   }
 }
 
-void Judge::judgeText(std::size_t index, const SchemaNode& node, const ElementSeen& seen) {
+std::optional<Text> Judge::judgeText(std::size_t index, const SchemaNode& node,
+                                     const ElementSeen& seen) {
   std::optional<Text> literal = literalText(index, false);
-  if (!literal) return;
-  addVerdict(index, seen, StateValue{std::nullopt, *literal}, false);
-  if (std::find(judged_.begin(), judged_.end(), index) != judged_.end()) return;
+  if (!literal) return std::nullopt;
   const Text& taken = seen.read->text;
   std::optional<Text> mimeType = attribute(index, WSTR("MIMETYPE"));
   std::optional<Text> stringType = attribute(index, WSTR("STRINGTYPE"));
@@ -598,7 +601,7 @@ void Judge::judgeText(std::size_t index, const SchemaNode& node, const ElementSe
     add(index, mimeType && !equalsNoCase(mimeType, WSTR("binHex")) ? "MIMETYPE" : "STRINGTYPE",
         Severity::Error, "string-marks",
         marks + ": the device reads VALUE as it stands and stores " + quote(taken));
-    return;
+    return std::nullopt;
   }
   if (taken != *literal) {
     std::string why;
@@ -614,19 +617,19 @@ void Judge::judgeText(std::size_t index, const SchemaNode& node, const ElementSe
     }
     add(index, mimeType ? "MIMETYPE" : "VALUE", Severity::Error, "string-marks",
         why + ": it took " + quote(taken) + " where the document says " + quote(*literal));
-    return;
+    return literal;
   }
   if (raw && mimeType && raw->size() % 2 != 0) {
     add(index, "VALUE", Severity::Error, "binhex-odd",
         "VALUE has an odd number of hex digits (" + std::to_string(raw->size()) +
             "): the device ignores the last one");
-    return;
+    return std::nullopt;
   }
   if (raw && mimeType && taken.size() < raw->size() / 2) {
     add(index, "VALUE", Severity::Error, "binhex-nul",
         "VALUE decodes to a NUL character at position " + std::to_string(taken.size()) +
             ": the device keeps only the text before it, " + quote(taken));
-    return;
+    return std::nullopt;
   }
   for (const ElementSeen::Stored& stored : seen.stored) {
     std::optional<StateValue> value = finalValue(stored);
@@ -637,19 +640,22 @@ void Judge::judgeText(std::size_t index, const SchemaNode& node, const ElementSe
           std::to_string(taken.size()) + " characters are more than " + node.name +
               " keeps: the device cuts it to " + std::to_string(kept.size()) +
               " characters, ending in " + quote(end));
-      return;
+      return literal;
     }
     if (!value || value->text != kept) explainLostValue(index, node, stored);
   }
+  return literal;
 }
 
-void Judge::judgePassword(std::size_t index, const SchemaNode& node, const ElementSeen& seen) {
+std::optional<Text> Judge::judgePassword(std::size_t index, const SchemaNode& node,
+                                         const ElementSeen& seen) {
   std::optional<Text> mimeType = attribute(index, WSTR("MIMETYPE"));
   std::optional<Text> stringType = attribute(index, WSTR("STRINGTYPE"));
   std::optional<Text> raw = attribute(index, WSTR("VALUE"));
   std::optional<Text> literal = literalText(index, true);
-  if (!literal || !raw) return;
-  addVerdict(index, seen, StateValue{std::nullopt, *literal}, true);
+  if (!literal || !raw) return std::nullopt;
+  // What the administrator means, where the tool can tell.
+  std::optional<Text> meant = literal;
   const Text& taken = seen.read->text;
   const std::string stores = "the device stores a password of " + std::to_string(taken.size()) +
                              " character(s)";
@@ -659,7 +665,7 @@ void Judge::judgePassword(std::size_t index, const SchemaNode& node, const Eleme
         Severity::Error, "password-marks",
         marks + ": the device reads VALUE as it stands: " + stores +
             ", the digits or letters as written");
-    return;
+    return std::nullopt;
   }
   if (taken != *literal) {
     add(index, mimeType ? "MIMETYPE" : "STRINGTYPE", Severity::Error, "password-marks",
@@ -667,7 +673,7 @@ void Judge::judgePassword(std::size_t index, const SchemaNode& node, const Eleme
         "say: " + stores + ", not the " + std::to_string(literal->size()) +
             " the marks mean (they differ from position " +
             std::to_string(firstDifference(taken, *literal)) + ")");
-    return;
+    return meant;
   }
   const std::string* schemaMime = SchemaView::attribute(node, "MIMETYPE");
   const std::string* schemaString = SchemaView::attribute(node, "STRINGTYPE");
@@ -687,12 +693,14 @@ void Judge::judgePassword(std::size_t index, const SchemaNode& node, const Eleme
   }
   const bool binHex = equalsNoCase(mimeType, WSTR("binHex")) || equalsNoCase(stringType, WSTR("PWD2"));
   if (binHex && raw->size() % 2 != 0) {
+    meant.reset();
     add(index, "VALUE", Severity::Error, "binhex-odd",
         "VALUE has an odd number of hex digits (" + std::to_string(raw->size()) +
             "): the device ignores the last one, so the password it stores is one character "
             "short");
   }
   if (binHex && taken.size() < raw->size() / 2) {
+    meant.reset();
     add(index, "VALUE", Severity::Error, "binhex-nul",
         "VALUE decodes to a NUL character at position " + std::to_string(taken.size()) +
             ": " + stores + ", only the text before it");
@@ -716,7 +724,9 @@ void Judge::judgePassword(std::size_t index, const SchemaNode& node, const Eleme
       } catch (const CVCException&) {
       }
     }
+    meant.reset();
     if (plain && !plain->empty() && std::all_of(plain->begin(), plain->end(), isPlainAscii)) {
+      meant = plain;
       add(index, "VALUE", Severity::Error, "password-scramble",
           "VALUE decodes with the scrambling of STRINGTYPE PWD2 to characters nobody types, but "
           "without it the digits read as a plain password of " + std::to_string(plain->size()) +
@@ -733,4 +743,5 @@ void Judge::judgePassword(std::size_t index, const SchemaNode& node, const Eleme
     std::optional<StateValue> value = finalValue(stored);
     if (!value || value->text != taken) explainLostValue(index, node, stored);
   }
+  return meant;
 }
