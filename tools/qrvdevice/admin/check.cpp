@@ -26,6 +26,9 @@ Text devicePathFor(const std::string& name) {
   return textFromUtf8("\\Temp\\" + (plain ? base : std::string("document.xml")));
 }
 
+device::Result checkOn(ScratchDevice& scratch, const std::string& name, const std::string& bytes,
+                       const CheckDevice& device, CheckResult& out);
+
 device::Result readState(DeviceState& state) {
   std::vector<std::string> notes;
   std::string problem;
@@ -39,6 +42,21 @@ device::Result checkDocument(const std::string& name, const std::string& bytes,
                              const CheckDevice& device, CheckResult& out) {
   ScratchDevice scratch;
   if (device::Result made = scratch.create(device.state); !made) return made;
+  return checkOn(scratch, name, bytes, device, out);
+}
+
+device::Result checkDocument(ScratchDevice& scratch, const std::string& name,
+                             const std::string& bytes, const CheckDevice& device,
+                             CheckResult& out) {
+  if (device::Result loaded = scratch.load(device.state); !loaded) return loaded;
+  return checkOn(scratch, name, bytes, device, out);
+}
+
+namespace {
+
+device::Result checkOn(ScratchDevice& scratch, const std::string& name, const std::string& bytes,
+                       const CheckDevice& device, CheckResult& out) {
+  (void)scratch;  // the process points at it
   const Text path = devicePathFor(name);
   std::string host;
   if (!device::hostPath(path.c_str(), host)) {
@@ -78,6 +96,8 @@ device::Result checkDocument(const std::string& name, const std::string& bytes,
   sortFindings(out.findings);
   return device::Result();
 }
+
+}  // namespace
 
 // ---- the judge's document and findings ----
 

@@ -11,6 +11,7 @@
 
 #include "platform/result.h"
 #include "tools/qrvdevice/admin/findings.h"
+#include "tools/qrvdevice/admin/scratch_device.h"
 #include "tools/qrvdevice/admin/source_positions.h"
 #include "tools/qrvdevice/state/device_state.h"
 #include "tools/qrvdevice/state/state_diff.h"
@@ -28,7 +29,7 @@ struct ElementVerdict {
   std::size_t element = 0;  // in document order, the document element first
   SourcePosition at;
   std::int32_t id = -1;
-  std::string target;    // "/settings/1", "/applications/2/title"; empty when none
+  std::string target;    // "/settings/1", "/applications/2/title"
   nlohmann::json value;  // the value as the document literally says it
   bool secret = false;   // a password: never shown
 };
@@ -45,3 +46,8 @@ struct CheckResult {
 // failure.
 device::Result checkDocument(const std::string& name, const std::string& bytes,
                              const CheckDevice& device, CheckResult& out);
+// The same on a scratch device made before, which the device's state is loaded into: many
+// checks share one.
+device::Result checkDocument(ScratchDevice& scratch, const std::string& name,
+                             const std::string& bytes, const CheckDevice& device,
+                             CheckResult& out);

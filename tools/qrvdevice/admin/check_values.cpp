@@ -231,11 +231,14 @@ std::optional<StateValue> Judge::finalValue(const ElementSeen::Stored& stored) c
 void Judge::addVerdict(std::size_t index, const ElementSeen& seen, const StateValue& literal,
                        bool secret) {
   for (const ElementSeen::Stored& stored : seen.stored) {
+    // A value whose record the device dropped has no place; the frame's finding tells.
+    std::optional<std::string> target = targetPointer(stored);
+    if (!target) continue;
     ElementVerdict verdict;
     verdict.element = index;
     verdict.at = positions_.element(index);
     verdict.id = seen.matched ? seen.matched->id : -1;
-    verdict.target = targetPointer(stored).value_or("");
+    verdict.target = *target;
     verdict.secret = secret;
     if (literal.number) {
       verdict.value = *literal.number;
