@@ -16,4 +16,8 @@ namespace device {
 int runDeviceProgram(const WCHAR* devicePath, const std::vector<std::string>& args,
                      const std::string* rawLine);
 
+// Whether this process's standard input is a terminal, where a person types, rather than a
+// pipe or a file.
+bool standardInputIsTerminal();
+
 }  // namespace device

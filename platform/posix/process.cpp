@@ -83,4 +83,6 @@ int runDeviceProgram(const WCHAR* devicePath, const std::vector<std::string>& ar
   return -1;
 }
 
+bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 }  // namespace device

@@ -53,4 +53,9 @@ int runDeviceProgram(const WCHAR* devicePath, const std::vector<std::string>& ar
   return known ? static_cast<int>(code) : -1;
 }
 
+bool standardInputIsTerminal() {
+  // A console is a character device; a pipe or a file is not.
+  return GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
 }  // namespace device

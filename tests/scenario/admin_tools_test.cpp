@@ -201,7 +201,7 @@ struct HelpCase {
 };
 const HelpCase kHelpCases[] = {
     {"double-dash help", {"--help"}, 0, "check FILE", ""},
-    {"dash h", {"-h"}, 0, "encode-password TEXT", ""},
+    {"dash h", {"-h"}, 0, "encode-password [TEXT | -]", ""},
     {"help", {"help"}, 0, "plan FILE", ""},
     {"help run", {"help", "run"}, 0, "usage: qrvdevice run [--strict]", ""},
     {"push help", {"push", "--help"}, 0, "usage: qrvdevice push FILE [NAME]", ""},
@@ -324,7 +324,8 @@ TEST(AdminTools, StrictRunsFailOnAReportedError) {
 
 TEST(AdminTools, EncodedPasswordsAreWhatTheDeviceStores) {
   for (const char* version : {"1.0.1", "1.0.0"}) {
-    for (const char* text : {"Kiosk-2026", "caf\xC3\xA9 & <b>", ""}) {
+    // A control character too: the device stores it, and binHex carries it.
+    for (const char* text : {"Kiosk-2026", "caf\xC3\xA9 & <b>", "", "a\x0b" "b\x7f"}) {
       SCOPED_TRACE(std::string(version) + " " + text);
       ScenarioDevice device;
       device.init();
@@ -346,7 +347,7 @@ TEST(AdminTools, EncodedPasswordsAreWhatTheDeviceStores) {
   }
   ScenarioDevice device;
   for (const std::string& text :
-       {std::string("\xD0\x96"), std::string(260, 'p'), std::string("a\x01")}) {
+       {std::string("\xD0\x96"), std::string(260, 'p')}) {
     CommandResult refused = device.run({"encode-password", text});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.out, "");
@@ -381,5 +382,67 @@ TEST(AdminTools, TheSchemaReferenceHoldsEveryParameter) {
     EXPECT_EQ(ids["hotkey frame"], (std::vector<int>{0, 1, 2, 3, 4}));
   }
 }
+
+// ---- secrets ----
+
+// A password in each form a document may carry it, and the texts that must show nowhere: the
+// password, and what the device stores when it reads the digits as they stand.
+struct SecretCase {
+  const char* label;
+  std::string attributes;
+  std::vector<std::string> secrets;
+};
+
+const char kSecret[] = "Zq7-Secret-Xw";
+
+std::string hexOf(const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) out += std::string(1, digits[c >> 4]) + digits[c & 15];
+  return out;
+}
+
+const SecretCase kSecretCases[] = {
+    {"plain text", std::string("VALUE=\"") + kSecret + "\"", {kSecret}},
+    {"binHex without scrambling under PWD2",
+     "MIMETYPE=\"binHex\" STRINGTYPE=\"PWD2\" VALUE=\"" + hexOf(kSecret) + "\"", {kSecret}},
+    {"marks in lower case", "MIMETYPE=\"binhex\" STRINGTYPE=\"pwd2\" VALUE=\"" + hexOf(kSecret) + "\"",
+     {kSecret, hexOf(kSecret)}},
+    {"not binHex", std::string("MIMETYPE=\"binHex\" VALUE=\"") + kSecret + "\"", {kSecret}},
+    {"too long", "VALUE=\"" + std::string(kSecret) + std::string(300, 'x') + "\"", {kSecret}},
+};
+
+class SecretRows : public ::testing::TestWithParam<SecretCase> {};
+
+TEST_P(SecretRows, NoOutputShowsThePassword) {
+  const SecretCase& c = GetParam();
+  ScenarioDevice device;
+  device.init();
+  const fs::path file = device.root() / "secret.xml";
+  writeHostFile(file, configurationDocument("<PARAM NAME=\"Admin\" TYPE=\"NODE\"><PARAM NAME="
+                                            "\"Password\" TYPE=\"STRING\" id=\"61001\" " +
+                                            c.attributes + "/></PARAM>"));
+  std::string outputs;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"check", file.string()},
+                                             {"check", file.string(), "--json"},
+                                             {"check", file.string(), "--device"},
+                                             {"plan", file.string()},
+                                             {"plan", file.string(), "--json"},
+                                             {"push", file.string(), "QRVall.cfg"},
+                                             {"run"},
+                                             {"report"},
+                                             {"show"}}) {
+    CommandResult result = device.run(args);
+    outputs += result.out + result.err;
+  }
+  EXPECT_NE(outputs.find("Password"), std::string::npos);  // the outputs speak of it
+  for (const std::string& secret : c.secrets) {
+    EXPECT_EQ(outputs.find(secret), std::string::npos) << outputs;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SecretRows, ::testing::ValuesIn(kSecretCases),
+                         RowsNamedBy<&SecretCase::label>());
 
 }  // namespace

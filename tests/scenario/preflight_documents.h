@@ -219,7 +219,7 @@ inline std::vector<Mistake> mistakes() {
        "binhex-digit", 6, "error"},
       {"a scrambled password that decodes to controls",
        password("MIMETYPE=\"binHex\" STRINGTYPE=\"PWD2\" VALUE=\"a6a9a8\""), "password-decode", 5,
-       "error"},
+       "warning"},
       {"switches after Enable QRV is turned off",
        component("<PARAM NAME=\"Admin\" TYPE=\"NODE\">\n"
                  "<PARAM NAME=\"Enable QRV\" TYPE=\"CHECK\" id=\"61009\" VALUE=\"0\"/>\n</PARAM>\n"

@@ -736,7 +736,8 @@ std::optional<Text> Judge::judgePassword(std::size_t index, const SchemaNode& no
               " character(s): they look like binHex that was not scrambled; qrvdevice "
               "encode-password writes the element for a password");
     } else {
-      add(index, "VALUE", Severity::Error, "password-decode",
+      // The device stores what the document says; but nobody types such a password.
+      add(index, "VALUE", Severity::Warning, "password-decode",
           "VALUE decodes to characters nobody types into a password: " + stores +
               "; if the digits are the password itself, write it without MIMETYPE and "
               "STRINGTYPE, or take the element from qrvdevice encode-password");

@@ -137,7 +137,7 @@ std::vector<std::pair<std::string, std::string>> legend() {
        "MIMETYPE is read as it stands. Marks are compared letter for letter: "
        "MIMETYPE=\"binhex\" is no mark, and the digits are then taken as the text."},
       {"password",
-       "at most (N) characters, each at most U+00FF, without control characters. "
+       "at most (N) characters, each at most U+00FF. "
        "Version 1.0.1 writes it scrambled and binHex-encoded (STRINGTYPE=\"PWD2\" "
        "MIMETYPE=\"binHex\"), 1.0.0 binHex-encoded only (PWD1): take the element from "
        "qrvdevice encode-password. Without MIMETYPE and STRINGTYPE the VALUE is the "
@@ -314,11 +314,6 @@ int commandEncodePassword(const std::string& password, const std::string* label)
   if (text.size() > kPasswordCapacity - 1) {
     return refuse("a password has at most " + std::to_string(kPasswordCapacity - 1) +
                   " characters; the device does not keep this one");
-  }
-  for (WCHAR c : text) {
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
-      return refuse("the password holds a control character, which the device does not store");
-    }
   }
 
   ComRef<IXMLDOMDocument> configuration, report;

@@ -160,16 +160,19 @@ std::vector<CommandSpec> buildTable() {
        0,
        false},
       {"encode-password",
-       "TEXT [--version LABEL]",
+       "[TEXT | -] [--version LABEL]",
        "print the Password element for a password, as exports write it",
        "Prints the Password element that an export of a device with this password holds: the\n"
        "marks of the schema version and the password binHex-encoded (and scrambled in 1.0.1).\n"
-       "Copy it into a document instead of encoding a password by hand.\n"
+       "Copy it into a document instead of encoding a password by hand. With - (or without\n"
+       "TEXT when standard input is not a terminal) the password is the first line of standard\n"
+       "input, so that it need not stand in the shell's history.\n"
        "\n"
-       "Example:\n"
-       "  qrvdevice encode-password 'Kiosk-2026'\n",
+       "Examples:\n"
+       "  qrvdevice encode-password 'Kiosk-2026'\n"
+       "  qrvdevice encode-password - < password.txt\n",
        {kVersion},
-       1,
+       0,
        1,
        false},
       {"help",

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "tools/qrvdevice/admin/admin_commands.h"
 #include "tools/qrvdevice/cli/command_table.h"
 #include "tools/qrvdevice/emulator/commands.h"
@@ -17,6 +18,13 @@ int usage(const std::string& problem, const CommandSpec* spec) {
 std::string baseName(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The first line of `in`, without its line break; false when there is none.
+bool readPassword(std::istream& in, std::string& password) {
+  if (!std::getline(in, password)) return false;
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  return true;
 }
 
 const std::string* optional(const ParsedArguments& parsed, const char* name) {
@@ -55,8 +63,21 @@ int dispatch(const CommandSpec& spec, const ParsedArguments& a) {
   }
   if (command == "plan") return commandPlan(plain[0], optional(a, "--state"), a.has("--json"));
   if (command == "schema") return commandSchema(optional(a, "--version"), a.has("--json"));
-  if (command == "encode-password")
-    return commandEncodePassword(plain[0], optional(a, "--version"));
+  if (command == "encode-password") {
+    // From standard input with "-", or with no argument when standard input is no terminal,
+    // so that the password need not stand in the shell's history.
+    std::string password;
+    if (!plain.empty() && plain[0] != "-") {
+      password = plain[0];
+    } else if (plain.empty() && device::standardInputIsTerminal()) {
+      return usage("encode-password takes the password as TEXT, or - to read it from standard "
+                   "input",
+                   &spec);
+    } else if (!readPassword(std::cin, password)) {
+      return usage("encode-password read no password from standard input", &spec);
+    }
+    return commandEncodePassword(password, optional(a, "--version"));
+  }
   if (command == "help") {
     if (plain.empty()) {
       std::cout << overviewHelp();
