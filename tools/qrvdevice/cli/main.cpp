@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/qrvdevice/admin/admin_commands.h"
+#include "tools/qrvdevice/cli/build_version.h"
 #include "tools/qrvdevice/cli/command_table.h"
 #include "tools/qrvdevice/emulator/commands.h"
 
@@ -63,7 +64,7 @@ int dispatch(const CommandSpec& spec, const ParsedArguments& a) {
       return kExitOk;
     }
     const CommandSpec* asked = findCommand(plain[0]);
-    if (asked == nullptr) return usage("there is no command '" + plain[0] + "'", nullptr);
+    if (asked == nullptr) return usage(noSuchCommand(plain[0]), nullptr);
     std::cout << commandHelp(*asked);
     return kExitOk;
   }
@@ -82,8 +83,12 @@ int main(int argc, char** argv) {
     std::cout << overviewHelp();
     return kExitOk;
   }
+  if (command == "--version") {
+    std::cout << "qrvdevice " << kBuildVersion << "\n";
+    return kExitOk;
+  }
   const CommandSpec* spec = findCommand(command);
-  if (spec == nullptr) return usage("unknown command '" + command + "'", nullptr);
+  if (spec == nullptr) return usage(noSuchCommand(command), nullptr);
   ParsedArguments parsed;
   std::string problem;
   if (!parseArguments(*spec, args, parsed, problem)) return usage(problem, spec);
