@@ -150,15 +150,23 @@ std::vector<CommandSpec> buildTable() {
        1,
        false},
       {"schema",
-       "[--version LABEL] [--json]",
+       "[--version LABEL] [--json | --relaxng]",
        "print every parameter the desktop component knows",
        "Prints the reference of every parameter from the plug-in's built-in tables: id, path of\n"
        "names, type, the values it takes and what the device makes of others, the field it is\n"
        "stored in, and whether exports show it.\n"
        "\n"
-       "Example:\n"
-       "  qrvdevice schema --version 1.0.1\n",
-       {kVersion, kJson},
+       "With --relaxng it prints a RELAX NG grammar of the configuration documents instead,\n"
+       "for XML editors that validate and complete a document while it is typed: each\n"
+       "parameter's NAME, TYPE and id together, the values it takes, the frames of the lists.\n"
+       "It covers every schema version a document may carry, or only the one --version names.\n"
+       "\n"
+       "Examples:\n"
+       "  qrvdevice schema --version 1.0.1\n"
+       "  qrvdevice schema --relaxng > qrvconfig.rng\n"
+       "  xmllint --noout --relaxng qrvconfig.rng examples/kiosk.xml\n",
+       {kVersion, kJson,
+        {"--relaxng", nullptr, "print the RELAX NG grammar of the documents, for XML editors"}},
        0,
        0,
        false},

@@ -55,7 +55,14 @@ int dispatch(const CommandSpec& spec, const ParsedArguments& a) {
     return commandCheck(plain[0], target, a.has("--json"));
   }
   if (command == "plan") return commandPlan(plain[0], optional(a, "--state"), a.has("--json"));
-  if (command == "schema") return commandSchema(optional(a, "--version"), a.has("--json"));
+  if (command == "schema") {
+    if (a.has("--json") && a.has("--relaxng"))
+      return usage("schema takes --json or --relaxng, not both", &spec);
+    const SchemaFormat format = a.has("--relaxng") ? SchemaFormat::RelaxNg
+                                : a.has("--json")  ? SchemaFormat::Json
+                                                   : SchemaFormat::Text;
+    return commandSchema(optional(a, "--version"), format);
+  }
   if (command == "encode-password")
     return commandEncodePassword(plain[0], optional(a, "--version"));
   if (command == "help") {
