@@ -49,7 +49,8 @@ set(QRV_LAYERS
 )
 
 # Files that the build writes (beside the sources' own), which an include may name.
-set(QRV_GENERATED_INCLUDES tools/qrvdevice/emulator/image_manifest.inc)
+set(QRV_GENERATED_INCLUDES tools/qrvdevice/emulator/image_manifest.inc
+                           tools/qrvdevice/cli/build_version.h)
 
 if(NOT QRV_SOURCE_DIR)
   message(FATAL_ERROR "LayerCheck.cmake needs -DQRV_SOURCE_DIR=<top of the tree>")

@@ -217,6 +217,18 @@ const HelpCase kHelpCases[] = {
     {"state and device", {"check", "a.xml", "--state", "s.json", "--device"}, 2, "", "not both"},
     {"plan of two files", {"plan", "a.xml", "b.xml"}, 2, "", "plan takes one argument, not 2"},
     {"unknown schema version", {"schema", "--version", "9.9"}, 2, "", "no schema version '9.9'"},
+    {"schema as JSON and as a grammar",
+     {"schema", "--json", "--relaxng"},
+     2,
+     "",
+     "schema takes --json or --relaxng, not both"},
+    {"schema help", {"schema", "--help"}, 0, "--relaxng", ""},
+    {"version", {"--version"}, 0, "qrvdevice " QRV_PROJECT_VERSION "\n", ""},
+    {"overview names the version", {"--help"}, 0, "qrvdevice --version", ""},
+    {"command near none", {"frobnicate"}, 2, "", "there is no command 'frobnicate'\n"},
+    {"mistyped command", {"chek"}, 2, "", "there is no command 'chek' (did you mean 'check'?)"},
+    {"command in capitals", {"Plan", "a.xml"}, 2, "", "(did you mean 'plan'?)"},
+    {"help of a mistyped command", {"help", "shwo"}, 2, "", "(did you mean 'show'?)"},
     {"unreadable file", {"check", "/nonexistent/a.xml"}, 2, "", "cannot read /nonexistent/a.xml"},
 };
 

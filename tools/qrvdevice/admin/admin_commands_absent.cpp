@@ -17,7 +17,7 @@ int notBuilt(const char* command) {
 
 int commandCheck(const std::string&, const CheckTarget&, bool) { return notBuilt("check"); }
 int commandPlan(const std::string&, const std::string*, bool) { return notBuilt("plan"); }
-int commandSchema(const std::string*, bool) { return notBuilt("schema"); }
+int commandSchema(const std::string*, SchemaFormat) { return notBuilt("schema"); }
 int commandEncodePassword(const std::string&, const std::string*) {
   return notBuilt("encode-password");
 }

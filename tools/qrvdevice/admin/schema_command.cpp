@@ -1,6 +1,8 @@
-// `qrvdevice schema`, the reference of every parameter from the plug-in's built-in tables, and
+// `qrvdevice schema`, the reference of every parameter from the plug-in's built-in tables (or
+// the grammar of the documents that carry them), and
 // `qrvdevice encode-password`, the Password element written by the plug-in's own encoder.
 #include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -12,8 +14,9 @@
 #include "plugin/settings/frame_tables.h"
 #include "plugin/settings/handlers.h"
 #include "plugin/settings/hotkey_names.h"
-#include "plugin/settings/text_fields.h"
 #include "tools/qrvdevice/admin/admin_commands.h"
+#include "tools/qrvdevice/admin/schema_grammar.h"
+#include "tools/qrvdevice/admin/text_capacity.h"
 #include "tools/qrvdevice/emulator/commands.h"
 #include "tools/qrvdevice/state/loaded_hotkeys.h"
 #include "tools/qrvdevice/state/schema_view.h"
@@ -39,20 +42,6 @@ int unknownVersion(const std::string& label) {
 
 std::string keyName(std::uint32_t code, std::uint32_t modifiers) {
   return utf8Of(HotkeyKeyName(code, modifiers));
-}
-
-// The capacity of the field a text parameter is kept in, terminator included; 0 for none.
-std::size_t textCapacity(const SchemaNode& node) {
-  static AppEntry application;
-  static HotkeyEntry hotkey;
-  static ErrorPageTable pages;
-  const std::int32_t id = node.entry->id;
-  const ParamHandler handler = node.entry->handler;
-  if (handler == GeneralParamHandler && id == kPasswordId) return kPasswordCapacity;
-  if (handler == BrowserParamHandler) return ErrorPageTextField(pages, id).capacity;
-  if (handler == ApplicationPropertyHandler) return ApplicationTextField(application, id).capacity;
-  if (handler == HotkeyPropertyHandler) return HotkeyTextField(hotkey, id).capacity;
-  return 0;
 }
 
 std::string newDeviceHotkeys() {
@@ -248,9 +237,14 @@ Json nodeJson(const SchemaNode& node, const SchemaView& view, const char* table)
 
 }  // namespace
 
-int commandSchema(const std::string* label, bool asJson) {
+int commandSchema(const std::string* label, SchemaFormat format) {
   const SchemaVersion* version = versionNamed(label);
   if (version == nullptr) return unknownVersion(*label);
+  if (format == SchemaFormat::RelaxNg) {
+    std::cout << relaxNgGrammar(RootVersions, std::size(RootVersions),
+                                label == nullptr ? nullptr : version);
+    return kExitOk;
+  }
   SchemaView root(*version);
   SchemaView application(ApplicationFrameVersions[0]);
   SchemaView hotkey(HotkeyFrameVersions[0]);
@@ -263,7 +257,7 @@ int commandSchema(const std::string* label, bool asJson) {
            " + slot, VERSION " + hotkey.label(),
        "(inside Hotkeys, id 61007)", &hotkey},
   };
-  if (asJson) {
+  if (format == SchemaFormat::Json) {
     Json parameters = Json::array();
     const char* names[] = {"component", "application frame", "hotkey frame"};
     for (std::size_t t = 0; t < tables.size(); ++t) {

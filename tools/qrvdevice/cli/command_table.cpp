@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "launcher/package_files.h"
+#include "tools/qrvdevice/state/nearest.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ const OptionSpec kState = {"--state", "STATE.json",
                            "work on a device made from this state file (as `load` reads it)"};
 const OptionSpec kVersion = {"--version", "LABEL",
                              "the component's schema version, 1.0.1 (the newest) or 1.0.0"};
+// A command name this many edits from a known one is taken for a slip of the keyboard.
+constexpr std::size_t kCommandSlip = 2;
 
 std::vector<CommandSpec> buildTable() {
   return {
@@ -147,15 +150,23 @@ std::vector<CommandSpec> buildTable() {
        1,
        false},
       {"schema",
-       "[--version LABEL] [--json]",
+       "[--version LABEL] [--json | --relaxng]",
        "print every parameter the desktop component knows",
        "Prints the reference of every parameter from the plug-in's built-in tables: id, path of\n"
        "names, type, the values it takes and what the device makes of others, the field it is\n"
        "stored in, and whether exports show it.\n"
        "\n"
-       "Example:\n"
-       "  qrvdevice schema --version 1.0.1\n",
-       {kVersion, kJson},
+       "With --relaxng it prints a RELAX NG grammar of the configuration documents instead,\n"
+       "for XML editors that validate and complete a document while it is typed: each\n"
+       "parameter's NAME, TYPE and id together, the values it takes, the frames of the lists.\n"
+       "It covers every schema version a document may carry, or only the one --version names.\n"
+       "\n"
+       "Examples:\n"
+       "  qrvdevice schema --version 1.0.1\n"
+       "  qrvdevice schema --relaxng > qrvconfig.rng\n"
+       "  xmllint --noout --relaxng qrvconfig.rng examples/kiosk.xml\n",
+       {kVersion, kJson,
+        {"--relaxng", nullptr, "print the RELAX NG grammar of the documents, for XML editors"}},
        0,
        0,
        false},
@@ -204,6 +215,17 @@ const CommandSpec* findCommand(const std::string& name) {
   return nullptr;
 }
 
+std::string noSuchCommand(const std::string& name) {
+  std::vector<std::string> names;
+  for (const CommandSpec& spec : commandTable()) names.push_back(spec.name);
+  std::string problem = "there is no command '" + name + "'";
+  // Letter case counts: the commands are written in lower case, and "Check" is a slip too.
+  const int nearest = nearestOf(name, names, kCommandSlip, false);
+  if (nearest >= 0)
+    problem += " (did you mean '" + names[static_cast<std::size_t>(nearest)] + "'?)";
+  return problem;
+}
+
 std::string overviewHelp() {
   std::ostringstream out;
   out << "usage: qrvdevice COMMAND [ARGUMENTS]\n"
@@ -218,7 +240,8 @@ std::string overviewHelp() {
     }
     out << spec.summary << "\n";
   }
-  out << "\n'qrvdevice help COMMAND' (or COMMAND --help) says more about each.\n"
+  out << "\n'qrvdevice help COMMAND' (or COMMAND --help) says more about each;\n"
+         "'qrvdevice --version' prints the build's version.\n"
          "Exit codes: 0 success, 1 failure, 2 wrong use.\n";
   return out.str();
 }

@@ -12,6 +12,10 @@ const std::vector<CommandSpec>& commandTable();
 // The command of that name; null when there is none.
 const CommandSpec* findCommand(const std::string& name);
 
+// What a usage error says of a name that is no command, with the nearest command when one is
+// near: "there is no command 'chek' (did you mean 'check'?)".
+std::string noSuchCommand(const std::string& name);
+
 // `qrvdevice --help`: what the program does and its commands, one line each.
 std::string overviewHelp();
 

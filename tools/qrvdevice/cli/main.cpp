@@ -5,6 +5,7 @@
 
 #include "platform/process.h"
 #include "tools/qrvdevice/admin/admin_commands.h"
+#include "tools/qrvdevice/cli/build_version.h"
 #include "tools/qrvdevice/cli/command_table.h"
 #include "tools/qrvdevice/emulator/commands.h"
 
@@ -62,7 +63,14 @@ int dispatch(const CommandSpec& spec, const ParsedArguments& a) {
     return commandCheck(plain[0], target, a.has("--json"));
   }
   if (command == "plan") return commandPlan(plain[0], optional(a, "--state"), a.has("--json"));
-  if (command == "schema") return commandSchema(optional(a, "--version"), a.has("--json"));
+  if (command == "schema") {
+    if (a.has("--json") && a.has("--relaxng"))
+      return usage("schema takes --json or --relaxng, not both", &spec);
+    const SchemaFormat format = a.has("--relaxng") ? SchemaFormat::RelaxNg
+                                : a.has("--json")  ? SchemaFormat::Json
+                                                   : SchemaFormat::Text;
+    return commandSchema(optional(a, "--version"), format);
+  }
   if (command == "encode-password") {
     // From standard input with "-", or with no argument when standard input is no terminal,
     // so that the password need not stand in the shell's history.
@@ -84,7 +92,7 @@ int dispatch(const CommandSpec& spec, const ParsedArguments& a) {
       return kExitOk;
     }
     const CommandSpec* asked = findCommand(plain[0]);
-    if (asked == nullptr) return usage("there is no command '" + plain[0] + "'", nullptr);
+    if (asked == nullptr) return usage(noSuchCommand(plain[0]), nullptr);
     std::cout << commandHelp(*asked);
     return kExitOk;
   }
@@ -103,8 +111,12 @@ int main(int argc, char** argv) {
     std::cout << overviewHelp();
     return kExitOk;
   }
+  if (command == "--version") {
+    std::cout << "qrvdevice " << kBuildVersion << "\n";
+    return kExitOk;
+  }
   const CommandSpec* spec = findCommand(command);
-  if (spec == nullptr) return usage("unknown command '" + command + "'", nullptr);
+  if (spec == nullptr) return usage(noSuchCommand(command), nullptr);
   ParsedArguments parsed;
   std::string problem;
   if (!parseArguments(*spec, args, parsed, problem)) return usage(problem, spec);
