@@ -73,9 +73,6 @@ void setUp() {
   fixture.apply = reinterpret_cast<ApplyConfigurationFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(manager, kApplyConfigurationEntry)));
   FUZZ_CHECK(fixture.apply != nullptr, "the manager has applyConfiguration");
-
-  // The check's scratch device points the process elsewhere while it lives: it is made, and
-  // the process pointed back, for each input (checkOnScratch).
 }
 
 // The real apply: the document through the manager's entry, on the fuzz device put back in
@@ -83,11 +80,12 @@ void setUp() {
 json realApply(const std::string& content) {
   device::RootScope here(fixture.root.string());
   fuzzdevice::replaceFile(fixture.root / "state" / "registry.reg", fixture.registryBefore);
+  std::string problem;
+  FUZZ_CHECK(clearRunRecords(problem), problem);  // the journals would grow with every input
   fuzzdevice::replaceFile(fixture.root / "files" / "Temp" / "in.cfg", content);
   fixture.apply(WSTR("\\Temp\\in.cfg"));
   DeviceState after;
   std::vector<std::string> notes;
-  std::string problem;
   FUZZ_CHECK(readDeviceState(after, notes, problem), "the device state reads: " + problem);
   return json::parse(stateToJson(after));
 }

@@ -78,7 +78,8 @@ void onStartElement(void* user, const xmlChar* localName, const xmlChar* prefix,
 bool SourcePositions::read(const std::string& bytes) {
   elements_.clear();
   offsetsExact_ = true;
-  int options = XML_PARSE_NONET;
+  // The device's own parser says what is wrong with a document; this one only finds places.
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   if (utf16AsUtf8(bytes, text_)) {
     options |= XML_PARSE_IGNORE_ENC;  // the text is UTF-8 now, whatever its declaration says
   } else {
