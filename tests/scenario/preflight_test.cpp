@@ -85,9 +85,9 @@ TEST(Preflight, CheckNamesEachMistakeAndPlanAgreesWithTheRun) {
     EXPECT_EQ(check.code, anyError ? 1 : 0);
 
     CommandResult planned = device.run({"plan", file.string(), "--json"});
-    ASSERT_EQ(planned.code, 0) << planned.err;
     json plan = json::parse(planned.out, nullptr, false);
-    ASSERT_TRUE(plan.is_object()) << planned.out;
+    ASSERT_TRUE(plan.is_object()) << planned.out << planned.err;
+    EXPECT_EQ(planned.code, plan["errors"].empty() ? 0 : 1);
 
     json before = device.state();
     device.writeFile("Temp/doc.xml", m.document);

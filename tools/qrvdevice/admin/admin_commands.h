@@ -4,17 +4,25 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Where check takes the device's hotkeys and switches from.
-struct CheckTarget {
-  enum class Kind { FreshDevice, StateFile, Device };
+// The device or devices a document is meant for.
+struct Target {
+  enum class Kind {
+    FreshDevice,  // a new device
+    StateFile,    // a device made from the state file at `path`
+    Device,       // the device at the root, or a copy of it
+    Fleet,        // every device file of the folder at `path`
+  };
   Kind kind = Kind::FreshDevice;
-  std::string stateFile;
+  std::string path;
 };
 
-int commandCheck(const std::string& file, const CheckTarget& target, bool asJson);
-// stateFile null: a copy of the device at the root; else a device made from that state.
-int commandPlan(const std::string& file, const std::string* stateFile, bool asJson);
+// Each takes several documents (files, folders of them, "-" for standard input) and says, for
+// all of them together, whether any has an error.
+int commandCheck(const std::vector<std::string>& files, const Target& target, bool asJson);
+// A plan's target is the device (a copy of it), a state file or a fleet; never a new device.
+int commandPlan(const std::vector<std::string>& files, const Target& target, bool asJson);
 // How `schema` writes the reference: text for a person, JSON for tools, or the RELAX NG grammar
 // that XML editors validate and complete documents with.
 enum class SchemaFormat { Text, Json, RelaxNg };

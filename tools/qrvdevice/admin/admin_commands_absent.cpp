@@ -15,8 +15,10 @@ int notBuilt(const char* command) {
 
 }  // namespace
 
-int commandCheck(const std::string&, const CheckTarget&, bool) { return notBuilt("check"); }
-int commandPlan(const std::string&, const std::string*, bool) { return notBuilt("plan"); }
+int commandCheck(const std::vector<std::string>&, const Target&, bool) {
+  return notBuilt("check");
+}
+int commandPlan(const std::vector<std::string>&, const Target&, bool) { return notBuilt("plan"); }
 int commandSchema(const std::string*, SchemaFormat) { return notBuilt("schema"); }
 int commandEncodePassword(const std::string&, const std::string*) {
   return notBuilt("encode-password");

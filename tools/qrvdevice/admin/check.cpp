@@ -101,31 +101,10 @@ device::Result checkOn(ScratchDevice& scratch, const std::string& name, const st
 
 // ---- the judge's document and findings ----
 
-namespace {
-
-std::vector<ComRef<IXMLDOMElement>> elementChildren(IXMLDOMNode* parent) {
-  std::vector<ComRef<IXMLDOMElement>> children;
-  ComRef<IXMLDOMNode> child;
-  if (parent == nullptr || parent->get_firstChild(child.out()) != S_OK) return children;
-  while (child) {
-    ComRef<IXMLDOMElement> element;
-    if (SUCCEEDED(child->QueryInterface(IID_IXMLDOMElement, element.outVoid())) && element) {
-      children.push_back(std::move(element));
-    }
-    ComRef<IXMLDOMNode> next;
-    if (child->get_nextSibling(next.out()) != S_OK) break;
-    child = std::move(next);
-  }
-  return children;
-}
-
-constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
-
-}  // namespace
-
 Judge::Judge(IXMLDOMDocument* document, const SourcePositions& positions,
              const ObservedApply& seen, const CheckDevice& device, CheckResult& result)
-    : document_(document),
+    : domDocument_(document),
+      document_(document),
       positions_(positions),
       seen_(seen),
       device_(device),
@@ -133,50 +112,11 @@ Judge::Judge(IXMLDOMDocument* document, const SourcePositions& positions,
       applicationFrame_(ApplicationFrameVersions[0]),
       hotkeyFrame_(HotkeyFrameVersions[0]) {
   for (const SchemaVersion& version : RootVersions) rootViews_.emplace_back(version);
-  // Document order, as the source positions have them: an element, then what lies inside it.
-  std::vector<std::pair<ComRef<IXMLDOMElement>, std::size_t>> stack;
-  for (auto& top : elementChildren(document)) stack.emplace_back(std::move(top), kNoParent);
-  std::reverse(stack.begin(), stack.end());
-  while (!stack.empty()) {
-    auto [element, parent] = std::move(stack.back());
-    stack.pop_back();
-    const std::size_t index = elements_.size();
-    index_.emplace(element.get(), index);
-    parents_.push_back(parent);
-    std::vector<ComRef<IXMLDOMElement>> children = elementChildren(element.get());
-    elements_.push_back(std::move(element));
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-      stack.emplace_back(std::move(*it), index);
-    }
-  }
-  children_.resize(elements_.size());
-  idsBelow_.assign(elements_.size(), 0);
-  for (std::size_t k = 0; k < elements_.size(); ++k) {
-    if (parents_[k] != kNoParent) children_[parents_[k]].push_back(k);
-  }
-  // Bottom up: an element comes after everything above it.
-  for (std::size_t k = elements_.size(); k-- > 0;) {
-    if (parents_[k] == kNoParent) continue;
-    std::optional<Text> id = attribute(k, WSTR("id"));
-    idsBelow_[parents_[k]] += idsBelow_[k] + (id && !id->empty() ? 1 : 0);
-  }
-}
-
-std::optional<Text> Judge::attribute(std::size_t index, const WCHAR* name) const {
-  AttributeText value(element(index), name);
-  if (!value.present()) return std::nullopt;
-  return Text(value.data(), value.length());
 }
 
 std::string Judge::nameOf(std::size_t index) const {
   std::optional<Text> name = attribute(index, WSTR("NAME"));
   return name ? utf8(*name) : std::string();
-}
-
-std::optional<std::size_t> Judge::indexOf(IXMLDOMElement* element) const {
-  auto found = index_.find(element);
-  if (found == index_.end()) return std::nullopt;
-  return found->second;
 }
 
 std::optional<std::size_t> Judge::frameElement(const ObservedApply& seen,

@@ -11,6 +11,7 @@
 
 #include "plugin/node/config_node.h"
 #include "tools/qrvdevice/admin/check.h"
+#include "tools/qrvdevice/admin/document_elements.h"
 #include "tools/qrvdevice/admin/observed_apply.h"
 #include "tools/qrvdevice/state/schema_view.h"
 
@@ -96,17 +97,22 @@ class Judge {
                   bool secret);
 
   // ---- the document and its findings ----
-  IXMLDOMElement* element(std::size_t index) const { return elements_[index].get(); }
+  IXMLDOMElement* element(std::size_t index) const { return document_.element(index); }
   const ElementSeen* seenOf(std::size_t index) const { return seen_.find(element(index)); }
-  std::optional<Text> attribute(std::size_t element, const WCHAR* name) const;
+  std::optional<Text> attribute(std::size_t index, const WCHAR* name) const {
+    return document_.attribute(index, name);
+  }
   std::string nameOf(std::size_t element) const;
   // Elements below `element` (not itself) that carry an id.
-  std::size_t idsBelow(std::size_t element) const { return idsBelow_[element]; }
+  std::size_t idsBelow(std::size_t element) const { return document_.idsBelow(element); }
   std::size_t lineOf(std::size_t element) const { return positions_.element(element).line; }
-  std::optional<std::size_t> indexOf(IXMLDOMElement* element) const;
-  const std::vector<std::size_t>& childrenOf(std::size_t element) const {
-    return children_[element];
+  std::optional<std::size_t> indexOf(IXMLDOMElement* element) const {
+    return document_.indexOf(element);
   }
+  const std::vector<std::size_t>& childrenOf(std::size_t element) const {
+    return document_.children(element);
+  }
+  std::size_t parentOf(std::size_t element) const { return document_.parent(element); }
   // The element that a frame of this kind and slot is, in the delivery `seen`.
   std::optional<std::size_t> frameElement(const ObservedApply& seen, device::RecordKind kind,
                                           int slot) const;
@@ -115,16 +121,12 @@ class Judge {
   void add(std::size_t element, const char* attribute, Severity severity, const char* code,
            const std::string& message);
 
-  IXMLDOMDocument* document_;
+  IXMLDOMDocument* domDocument_;
+  DocumentElements document_;
   const SourcePositions& positions_;
   const ObservedApply& seen_;
   const CheckDevice& device_;
   CheckResult& result_;
-  std::vector<ComRef<IXMLDOMElement>> elements_;  // in document order
-  std::vector<std::size_t> parents_;              // the parent's index; npos for the top
-  std::vector<std::vector<std::size_t>> children_;
-  std::vector<std::size_t> idsBelow_;
-  std::unordered_map<IXMLDOMElement*, std::size_t> index_;
   std::vector<SchemaView> rootViews_;
   SchemaView applicationFrame_, hotkeyFrame_;
   std::vector<std::size_t> judged_;  // elements that already have a value finding

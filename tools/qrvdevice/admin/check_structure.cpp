@@ -109,9 +109,9 @@ void Judge::judgeRefusedDocument() {
 
   // A component element that the manager took for the inside of another component.
   const Text componentId = qrvconfig::componentIdText();
-  for (std::size_t k = 0; k < elements_.size(); ++k) {
+  for (std::size_t k = 0; k < document_.size(); ++k) {
     if (attribute(k, WSTR("id")) != componentId) continue;
-    for (std::size_t up = parents_[k]; up != static_cast<std::size_t>(-1); up = parents_[up]) {
+    for (std::size_t up = parentOf(k); up != static_cast<std::size_t>(-1); up = parentOf(up)) {
       const ElementSeen* seen = seenOf(up);
       if (seen == nullptr || seen->passedOver != device::PassOver::OtherComponent) continue;
       std::optional<Text> type = attribute(up, WSTR("TYPE"));
@@ -125,7 +125,7 @@ void Judge::judgeRefusedDocument() {
     }
   }
   std::string hint;
-  for (std::size_t k = 0; k < elements_.size(); ++k) {
+  for (std::size_t k = 0; k < document_.size(); ++k) {
     if (nameOf(k) != kComponentName) continue;
     std::optional<Text> id = attribute(k, WSTR("id"));
     hint = "; the element named '" + kComponentName + "' at line " + std::to_string(lineOf(k)) +
@@ -147,7 +147,7 @@ void Judge::judgeComponents() {
       walked ? "the component at line " + std::to_string(lineOf(*walked)) : "none";
 
   const Text componentId = qrvconfig::componentIdText();
-  for (std::size_t k = 0; k < elements_.size(); ++k) {
+  for (std::size_t k = 0; k < document_.size(); ++k) {
     const ElementSeen* seen = seenOf(k);
     if (seen == nullptr || !seen->passedOver || seen->reached) continue;
     const std::size_t inside = idsBelow(k);
@@ -168,9 +168,9 @@ void Judge::judgeComponents() {
                 " (was the component closed too early?)");
         break;
       case device::PassOver::OtherComponent:
-        for (std::size_t below = k + 1; below < elements_.size(); ++below) {
-          std::size_t up = parents_[below];
-          while (up != static_cast<std::size_t>(-1) && up > k) up = parents_[up];
+        for (std::size_t below = k + 1; below < document_.size(); ++below) {
+          std::size_t up = parentOf(below);
+          while (up != static_cast<std::size_t>(-1) && up > k) up = parentOf(up);
           if (up != k) break;
           const ElementSeen* inner = seenOf(below);
           if (attribute(below, WSTR("id")) == componentId && !(inner && inner->entered)) {

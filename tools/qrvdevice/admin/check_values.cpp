@@ -574,8 +574,8 @@ std::optional<Text> Judge::literalText(std::size_t index, bool password) {
   // The device's own decoding, on an element of our own with the marks written as it reads them.
   BString tag(WSTR("PARAM"));
   ComRef<IXMLDOMElement> scratch;
-  if (document_ == nullptr || tag.failed() ||
-      FAILED(document_->createElement(tag.get(), scratch.out())) || !scratch) {
+  if (domDocument_ == nullptr || tag.failed() ||
+      FAILED(domDocument_->createElement(tag.get(), scratch.out())) || !scratch) {
     return raw;
   }
   ConfigNode node;
@@ -715,8 +715,8 @@ std::optional<Text> Judge::judgePassword(std::size_t index, const SchemaNode& no
     BString tag(WSTR("PARAM"));
     ComRef<IXMLDOMElement> scratch;
     std::optional<Text> plain;
-    if (document_ != nullptr && !tag.failed() &&
-        SUCCEEDED(document_->createElement(tag.get(), scratch.out())) && scratch) {
+    if (domDocument_ != nullptr && !tag.failed() &&
+        SUCCEEDED(domDocument_->createElement(tag.get(), scratch.out())) && scratch) {
       ConfigNode probe;
       probe.assign(scratch.get());
       try {

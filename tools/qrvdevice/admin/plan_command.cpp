@@ -10,6 +10,8 @@
 #include "platform/device.h"
 #include "platform/process.h"
 #include "tools/qrvdevice/admin/admin_commands.h"
+#include "tools/qrvdevice/admin/documents.h"
+#include "tools/qrvdevice/admin/fleet.h"
 #include "tools/qrvdevice/admin/scratch_device.h"
 #include "tools/qrvdevice/emulator/commands.h"
 #include "tools/qrvdevice/state/device_state.h"
@@ -35,30 +37,10 @@ int failed(const std::string& message) {
   return kExitFailed;
 }
 
-}  // namespace
-
-int commandPlan(const std::string& file, const std::string* stateFile, bool asJson) {
-  std::string bytes;
-  if (!readWholeFile(file, bytes)) {
-    std::cerr << "qrvdevice: cannot read " << file << "\n";
-    return kExitUsage;
-  }
-  LoadableState state;
-  if (stateFile != nullptr) {
-    std::string text, problem;
-    if (!readWholeFile(*stateFile, text)) {
-      std::cerr << "qrvdevice: cannot read " << *stateFile << "\n";
-      return kExitUsage;
-    }
-    if (!stateFromJson(text, state, problem)) {
-      std::cerr << "qrvdevice: " << *stateFile << ": " << problem << "\n";
-      return kExitUsage;
-    }
-  } else if (!deviceExists()) {
-    return failed("no device at " + deviceRoot() +
-                  " (create one with: qrvdevice init, or plan with --state)");
-  }
-
+// Plans one document on a throwaway copy of the device, or on a device made from `state` when
+// `stateFile` names its file; adds the run's errors to `errors`.
+int planOne(const std::string& file, const std::string& bytes, const std::string* stateFile,
+            const LoadableState& state, bool asJson, std::size_t& errorCount) {
   ScratchDevice scratch;
   if (stateFile != nullptr) {
     if (device::Result made = scratch.create(state); !made) {
@@ -129,6 +111,7 @@ int commandPlan(const std::string& file, const std::string* stateFile, bool asJs
                 {"warnings", warningList},
                 {"redelivery", changeList(redelivery)}};
     std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    errorCount += errors;
     return kExitOk;
   }
   for (const StateChange& change : changes) std::cout << change.line << "\n";
@@ -149,5 +132,130 @@ int commandPlan(const std::string& file, const std::string* stateFile, bool asJs
             << (stateFile != nullptr ? "a device made from " + *stateFile
                                      : std::string("the device"))
             << "; the device is not touched)\n";
+  errorCount += errors;
   return kExitOk;
+}
+
+// The plan of a document on every device of a fleet: a line per device, then the elements
+// whose effect differs between devices.
+int planOnFleet(const DocumentFile& document, const std::vector<FleetDevice>& fleet, bool asJson,
+                std::size_t& errorCount) {
+  FleetPlan plan;
+  if (device::Result planned = planFleet(document.name, document.bytes, fleet, plan); !planned) {
+    return failed("cannot plan " + document.name + ": " + planned.problem());
+  }
+  std::size_t changes = 0, errors = 0, warnings = 0;
+  for (const DevicePlan& device : plan.devices) {
+    changes += device.changes.size();
+    errors += device.errors.size();
+    warnings += device.warnings.size();
+  }
+  errorCount += errors;
+  auto names = [](const std::vector<std::string>& devices) {
+    std::string text;
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+      if (k == 5) return text + ", ...";
+      text += (k ? ", " : "") + devices[k];
+    }
+    return text;
+  };
+  if (asJson) {
+    using Json = nlohmann::ordered_json;
+    Json devices = Json::array(), differences = Json::array();
+    auto lines = [](const std::vector<StateChange>& list) {
+      Json out = Json::array();
+      for (const StateChange& change : list) out.push_back(change.line);
+      return out;
+    };
+    for (const DevicePlan& device : plan.devices) {
+      devices.push_back({{"device", device.device},
+                         {"changes", lines(device.changes)},
+                         {"errors", device.errors},
+                         {"warnings", device.warnings},
+                         {"redelivery", lines(device.redelivery)}});
+    }
+    for (const FleetDifference& difference : plan.differences) {
+      Json effects = Json::array();
+      for (const auto& [effect, where] : difference.effects) {
+        effects.push_back({{"effect", effect}, {"devices", where}});
+      }
+      differences.push_back(
+          {{"line", difference.line}, {"element", difference.what}, {"effects", effects}});
+    }
+    Json out = {{"file", document.name}, {"devices", devices}, {"differences", differences}};
+    std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    return kExitOk;
+  }
+  for (const DevicePlan& device : plan.devices) {
+    std::cout << device.device << ": " << device.changes.size() << " change(s), "
+              << device.errors.size() << " error(s), " << device.warnings.size() << " warning(s), "
+              << (device.redelivery.empty()
+                      ? std::string("a second delivery changes nothing")
+                      : std::to_string(device.redelivery.size()) +
+                            " change(s) at a second delivery")
+              << "\n";
+  }
+  for (const FleetDifference& difference : plan.differences) {
+    std::cout << "line " << difference.line << ", " << difference.what << ": ";
+    for (std::size_t k = 0; k < difference.effects.size(); ++k) {
+      const auto& [effect, where] = difference.effects[k];
+      std::cout << (k ? ", " : "") << effect << " on " << where.size()
+                << (k ? "" : (where.size() == 1 ? " device" : " devices")) << " ("
+                << names(where) << ")";
+    }
+    std::cout << "\n";
+  }
+  std::cout << "plan: " << document.name << " on " << plan.devices.size() << " device(s): "
+            << changes << " change(s), " << errors << " error(s), " << warnings
+            << " warning(s); " << plan.differences.size()
+            << " element(s) act differently between devices (the devices are not touched)\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int commandPlan(const std::vector<std::string>& files, const Target& target, bool asJson) {
+  LoadableState state;
+  std::vector<FleetDevice> fleet;
+  if (target.kind == Target::Kind::StateFile) {
+    if (device::Result read = readStateFile(target.path, state); !read) {
+      std::cerr << "qrvdevice: " << read.problem() << "\n";
+      return kExitUsage;
+    }
+  } else if (target.kind == Target::Kind::Fleet) {
+    std::error_code error;
+    if (!fs::is_directory(target.path, error)) {
+      std::cerr << "qrvdevice: --fleet takes a folder of device files; " << target.path
+                << " is none\n";
+      return kExitUsage;
+    }
+    if (device::Result read = readFleet(target.path, fleet); !read) return failed(read.problem());
+    for (const FleetDevice& device : fleet) {
+      if (!device.note.empty() && !asJson) {
+        std::cerr << "qrvdevice: " << device.name << ": " << device.note << "\n";
+      }
+    }
+  } else if (!deviceExists()) {
+    return failed("no device at " + deviceRoot() +
+                  " (create one with: qrvdevice init, or plan with --state)");
+  }
+
+  std::vector<DocumentFile> documents;
+  if (device::Result read = readDocuments(files, documents); !read) {
+    std::cerr << "qrvdevice: " << read.problem() << "\n";
+    return kExitUsage;
+  }
+  std::size_t errors = 0;
+  for (const DocumentFile& document : documents) {
+    int code = target.kind == Target::Kind::Fleet
+                   ? planOnFleet(document, fleet, asJson, errors)
+                   : planOne(document.name, document.bytes,
+                             target.kind == Target::Kind::StateFile ? &target.path : nullptr,
+                             state, asJson, errors);
+    if (code != kExitOk) return code;
+  }
+  if (documents.size() > 1 && !asJson) {
+    std::cout << "plan: " << documents.size() << " document(s), " << errors << " error(s)\n";
+  }
+  return errors > 0 ? kExitFailed : kExitOk;
 }

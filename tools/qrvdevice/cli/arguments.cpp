@@ -64,6 +64,10 @@ bool parseArguments(const CommandSpec& spec, const std::vector<std::string>& arg
       }
       value = args[++i];
     }
+    if (out.options.count(name) != 0) {
+      problem = name + " is given twice";
+      return false;
+    }
     out.options[name] = value;
   }
   if (out.help) return true;

@@ -11,6 +11,8 @@ namespace {
 const OptionSpec kJson = {"--json", nullptr, "print the result as JSON, for tools"};
 const OptionSpec kState = {"--state", "STATE.json",
                            "work on a device made from this state file (as `load` reads it)"};
+const OptionSpec kFleet = {"--fleet", "DIR",
+                           "every device of the folder: state files (show --json) or exports"};
 const OptionSpec kVersion = {"--version", "LABEL",
                              "the component's schema version, 1.0.1 (the newest) or 1.0.0"};
 // A command name this many edits from a known one is taken for a slip of the keyboard.
@@ -119,35 +121,43 @@ std::vector<CommandSpec> buildTable() {
        1,
        false},
       {"check",
-       "FILE [--state STATE.json | --device] [--json]",
-       "find the mistakes of a configuration document before it is shipped",
-       "Reads the document and reports what the device would pass over, misread or do\n"
-       "differently from what the document seems to say, one finding a line:\n"
+       "FILE... [--state STATE.json | --device | --fleet DIR] [--json]",
+       "find the mistakes of configuration documents before they are shipped",
+       "Applies each document with the device's own code to a scratch device in this process,\n"
+       "and reports what the device does otherwise than the document says: what it passes over,\n"
+       "reads another way, cuts or refuses, one finding a line:\n"
        "  FILE:LINE:COLUMN: error|warning|note: message [code]\n"
-       "It uses the plug-in's own schema tables and value rules. Hotkey frames are checked\n"
-       "against a new device's hotkeys (F1 to F10), or with --state or --device against that\n"
-       "device's. Exit code 0 when there is no error, 1 when there is one, 2 on a wrong use or\n"
-       "a file that cannot be read.\n"
+       "Then it delivers the document a second time and reports what that changes again. The\n"
+       "scratch device is a new device, or with --state or --device that device; with --fleet\n"
+       "every device of the folder, and a finding that holds on some devices only names them.\n"
+       "FILE may be a folder (its .xml and .cfg files) or - (standard input). Exit code 0 when\n"
+       "there is no error, 1 when there is one, 2 on a wrong use or a file that cannot be read.\n"
        "\n"
-       "Example:\n"
-       "  qrvdevice check examples/kiosk.xml\n",
-       {kState, {"--device", nullptr, "check against the device at $QRV_DEVICE_ROOT"}, kJson},
+       "Examples:\n"
+       "  qrvdevice check examples/kiosk.xml\n"
+       "  qrvdevice check examples/ --fleet fleet/\n",
+       {kState, {"--device", nullptr, "check against the device at $QRV_DEVICE_ROOT"}, kFleet,
+        kJson},
        1,
-       1,
+       kAnyNumber,
        false},
       {"plan",
-       "FILE [--state STATE.json] [--json]",
-       "show what applying a document would change, without changing the device",
-       "Applies the document with the real launcher, manager, plug-in and settings library to\n"
+       "FILE... [--state STATE.json | --fleet DIR] [--json]",
+       "show what applying documents would change, without changing the device",
+       "Applies each document with the real launcher, manager, plug-in and settings library to\n"
        "a throwaway copy of the device (or of a device made from STATE.json), and prints each\n"
-       "change as a diff line (~ changed, + added, - removed; the password only as changed),\n"
-       "then the run's errors and warnings, or \"no changes\". The device is not touched.\n"
+       "change as a diff line (~ changed, + added, - removed; the password only as set or\n"
+       "changed), then the run's errors and warnings, then what a second delivery would change\n"
+       "again. With --fleet DIR (a folder of state files or exports, one per device) it prints a\n"
+       "line per device and the elements whose effect differs between devices. The device is\n"
+       "not touched. Exit code 1 when a run reports an error.\n"
        "\n"
-       "Example:\n"
-       "  qrvdevice plan examples/kiosk.xml\n",
-       {kState, kJson},
+       "Examples:\n"
+       "  qrvdevice plan examples/kiosk.xml\n"
+       "  qrvdevice plan change.xml --fleet fleet/\n",
+       {kState, kFleet, kJson},
        1,
-       1,
+       kAnyNumber,
        false},
       {"schema",
        "[--version LABEL] [--json | --relaxng]",

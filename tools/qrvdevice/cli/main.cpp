@@ -50,19 +50,27 @@ int dispatch(const CommandSpec& spec, const ParsedArguments& a) {
   }
   if (command == "report") return commandReport();
   if (command == "path") return commandPath(plain[0]);
-  if (command == "check") {
-    if (a.has("--state") && a.has("--device"))
-      return usage("check takes --state or --device, not both", &spec);
-    CheckTarget target;
-    if (a.has("--state")) {
-      target.kind = CheckTarget::Kind::StateFile;
-      target.stateFile = a.value("--state");
-    } else if (a.has("--device")) {
-      target.kind = CheckTarget::Kind::Device;
+  if (command == "check" || command == "plan") {
+    const int given = (a.has("--state") ? 1 : 0) + (a.has("--device") ? 1 : 0) +
+                      (a.has("--fleet") ? 1 : 0);
+    if (given > 1) {
+      return usage(command + " takes one of " +
+                       (command == "check" ? "--state, --device and --fleet"
+                                           : "--state and --fleet"),
+                   &spec);
     }
-    return commandCheck(plain[0], target, a.has("--json"));
+    Target target;
+    target.kind = command == "check" ? Target::Kind::FreshDevice : Target::Kind::Device;
+    if (a.has("--state")) {
+      target = {Target::Kind::StateFile, a.value("--state")};
+    } else if (a.has("--device")) {
+      target.kind = Target::Kind::Device;
+    } else if (a.has("--fleet")) {
+      target = {Target::Kind::Fleet, a.value("--fleet")};
+    }
+    return command == "check" ? commandCheck(plain, target, a.has("--json"))
+                              : commandPlan(plain, target, a.has("--json"));
   }
-  if (command == "plan") return commandPlan(plain[0], optional(a, "--state"), a.has("--json"));
   if (command == "schema") {
     if (a.has("--json") && a.has("--relaxng"))
       return usage("schema takes --json or --relaxng, not both", &spec);

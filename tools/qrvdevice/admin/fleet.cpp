@@ -1,0 +1,266 @@
+// A fleet of devices and what one document does on each: states read from a folder, the
+// document read once, and the device's own apply run on one scratch device per device in turn.
+#include "tools/qrvdevice/admin/fleet.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "hzkcore/document_ids.h"
+#include "plugin/settings/hotkey_names.h"
+#include "tools/qrvdevice/admin/document_elements.h"
+#include "tools/qrvdevice/admin/observed_apply.h"
+#include "tools/qrvdevice/admin/scratch_device.h"
+#include "tools/qrvdevice/admin/source_positions.h"
+#include "tools/qrvdevice/emulator/commands.h"
+#include "tools/qrvdevice/state/loaded_hotkeys.h"
+#include "tools/qrvdevice/state/schema_view.h"
+#include "tools/qrvdevice/state/state_json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Text kDocumentPath = WSTR("\\Temp\\fleet-document.xml");
+
+device::Result readState(DeviceState& state) {
+  std::vector<std::string> notes;
+  std::string problem;
+  if (!readDeviceState(state, notes, problem)) return device::Result::failure(problem);
+  return device::Result();
+}
+
+device::Result placeDocument(const std::string& bytes) {
+  std::string host;
+  if (!device::hostPath(kDocumentPath.c_str(), host)) {
+    return device::Result::failure("cannot place the document on the scratch device");
+  }
+  std::ofstream file(host, std::ios::binary | std::ios::trunc);
+  file << bytes;
+  if (!file) return device::Result::failure("cannot write " + host);
+  return device::Result();
+}
+
+// The state a device's export stands for: the export applied to a new device. What an export
+// does not carry is a new device's.
+device::Result stateOfExport(const std::string& bytes, LoadableState& state, std::string& note) {
+  ScratchDevice scratch;
+  if (device::Result made = scratch.create(defaultLoadableState()); !made) return made;
+  if (device::Result placed = placeDocument(bytes); !placed) return placed;
+  ObservedApply seen;
+  ComRef<IXMLDOMDocument> document = loadWatched(kDocumentPath.c_str(), seen);
+  if (document) {
+    if (device::Result applied = applyWatched(document.get(), kDocumentPath.c_str(), seen);
+        !applied) {
+      return applied;
+    }
+  }
+  if (seen.documentRefused || !seen.errors.empty()) {
+    return device::Result::failure(
+        "neither a state file nor an export a device can apply" +
+        (seen.errors.empty() ? std::string() : " (" + seen.errors.front() + ")"));
+  }
+  DeviceState applied;
+  if (device::Result read = readState(applied); !read) return read;
+  state = applied;
+  std::size_t lost = 0;
+  for (const auto& [element, outcome] : seen.elements) {
+    if (outcome.passedOver == device::PassOver::NoEntry) ++lost;
+  }
+  note = "an export carries no windows, package root, filter switch or hotkey data: this "
+         "device has a new device's";
+  if (lost > 0) {
+    note += "; " + std::to_string(lost) +
+            " element(s) of the export (hotkeys beyond a new device's keys among them) do not "
+            "apply to a new device and are not in its state";
+  }
+  return device::Result();
+}
+
+std::string stem(const std::string& name) { return fs::path(name).stem().string(); }
+
+// What an element does on one device, in a few words; empty for an element whose effect is
+// no concern of the fleet (the same on every device by the document alone).
+std::string effectOf(const DocumentElements& elements, std::size_t index, const ElementSeen& seen,
+                     const ObservedApply& run, const HotkeyEntry* hotkeys, int occupied) {
+  if (seen.frame) {
+    const int slot = seen.frame->slot;
+    if (seen.frame->kind == device::RecordKind::Hotkey) {
+      if (slot >= occupied) return "changes no hotkey";
+      return "changes " + textToUtf8(HotkeyKeyName(hotkeys[slot].keyCode, hotkeys[slot].modifiers));
+    }
+    auto placed = run.applicationsPlaced.find(slot);
+    if (placed != run.applicationsPlaced.end() && placed->second >= 0) {
+      return "becomes application " + std::to_string(placed->second + 1);
+    }
+    return seen.frame->occupied ? "removes application " + std::to_string(slot + 1)
+                                : "adds nothing";
+  }
+  if (seen.passedOver == device::PassOver::NoEntry) {
+    std::optional<Text> id = elements.attribute(index, WSTR("id"));
+    return "is passed over" + std::string(id ? " (no entry for id " + textToUtf8(id->c_str()) + ")"
+                                              : "");
+  }
+  if (!seen.matched || !seen.matched->handled) return std::string();
+  if (seen.passedOver == device::PassOver::Gated) return "is passed over (Enable QRV is off)";
+  if (!seen.refused.empty()) return "is refused";
+  return "is applied";
+}
+
+// "hotkey frame 62002", "application frame 62104", "Taskbar Enabled (id 61003)".
+std::string labelOf(const DocumentElements& elements, std::size_t index, const ElementSeen& seen) {
+  std::optional<Text> id = elements.attribute(index, WSTR("id"));
+  const std::string idText = id ? textToUtf8(id->c_str()) : std::string();
+  if (seen.frame) {
+    return std::string(seen.frame->kind == device::RecordKind::Hotkey ? "hotkey frame "
+                                                                      : "application frame ") +
+           idText;
+  }
+  std::optional<Text> name = elements.attribute(index, WSTR("NAME"));
+  return (name ? textToUtf8(name->c_str()) : std::string("element")) +
+         (idText.empty() ? std::string() : " (id " + idText + ")");
+}
+
+}  // namespace
+
+device::Result readFleet(const std::string& folder, std::vector<FleetDevice>& out) {
+  std::error_code error;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error)) files.push_back(entry.path());
+  }
+  if (error) return device::Result::failure("cannot read " + folder + ": " + error.message());
+  std::sort(files.begin(), files.end());
+  if (files.empty()) return device::Result::failure(folder + " holds no device files");
+  for (const fs::path& file : files) {
+    std::string bytes;
+    if (!readWholeFile(file.string(), bytes)) {
+      return device::Result::failure("cannot read " + file.string());
+    }
+    FleetDevice device;
+    device.name = file.filename().string();
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && bytes[first] == '{') {
+      std::string problem;
+      if (!stateFromJson(bytes, device.state, problem)) {
+        return device::Result::failure(file.string() + ": " + problem);
+      }
+    } else if (device::Result read = stateOfExport(bytes, device.state, device.note); !read) {
+      return device::Result::failure(file.string() + ": " + read.problem());
+    }
+    out.push_back(std::move(device));
+  }
+  return device::Result();
+}
+
+device::Result planFleet(const std::string& name, const std::string& bytes,
+                         const std::vector<FleetDevice>& fleet, FleetPlan& out) {
+  (void)name;
+  ScratchDevice scratch;
+  if (device::Result made = scratch.create(defaultLoadableState()); !made) return made;
+  if (device::Result placed = placeDocument(bytes); !placed) return placed;
+  ObservedApply loading;
+  ComRef<IXMLDOMDocument> document = loadWatched(kDocumentPath.c_str(), loading);
+  const DocumentElements elements(document.get());
+  SourcePositions positions;
+  positions.read(bytes);
+
+  // Per element of interest: its effect on each device, in fleet order.
+  std::vector<std::vector<std::pair<std::string, std::string>>> effects(elements.size());
+  std::vector<std::string> labels(elements.size());
+  for (const FleetDevice& device : fleet) {
+    if (device::Result loaded = scratch.load(device.state); !loaded) {
+      return device::Result::failure(device.name + ": " + loaded.problem());
+    }
+    DeviceState before, after, again;
+    if (device::Result read = readState(before); !read) return read;
+    ObservedApply first = loading, second;
+    if (document) {
+      if (device::Result applied = applyWatched(document.get(), kDocumentPath.c_str(), first);
+          !applied) {
+        return applied;
+      }
+    }
+    if (device::Result read = readState(after); !read) return read;
+    if (document && !first.documentRefused) {
+      if (device::Result applied = applyWatched(document.get(), kDocumentPath.c_str(), second);
+          !applied) {
+        return applied;
+      }
+      if (device::Result read = readState(again); !read) return read;
+    } else {
+      again = after;
+    }
+
+    DevicePlan plan;
+    plan.device = stem(device.name);
+    plan.changes = stateChanges(before, after);
+    plan.errors = first.errors;
+    plan.warnings = first.warnings;
+    plan.redelivery = stateChanges(after, again);
+    out.devices.push_back(std::move(plan));
+
+    HotkeyEntry hotkeys[kHotkeyCapacity];
+    const int occupied = loadedHotkeyTable(device.state.settings.hotkeys, hotkeys, nullptr);
+    for (const auto& [element, seen] : first.elements) {
+      std::optional<std::size_t> index = elements.indexOf(element);
+      if (!index) continue;
+      std::string effect = effectOf(elements, *index, seen, first, hotkeys, occupied);
+      if (effect.empty()) continue;
+      effects[*index].emplace_back(effect, stem(device.name));
+      if (labels[*index].empty()) labels[*index] = labelOf(elements, *index, seen);
+    }
+  }
+
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (effects[index].empty()) continue;
+    std::vector<std::pair<std::string, std::vector<std::string>>> grouped;
+    for (const auto& [effect, device] : effects[index]) {
+      auto group = std::find_if(grouped.begin(), grouped.end(),
+                                [&](const auto& g) { return g.first == effect; });
+      if (group == grouped.end()) {
+        grouped.push_back({effect, {device}});
+      } else {
+        group->second.push_back(device);
+      }
+    }
+    // An element applied on some devices and not reached on others acts differently too.
+    if (effects[index].size() < fleet.size()) {
+      std::set<std::string> named;
+      for (const auto& [effect, device] : effects[index]) named.insert(device);
+      std::vector<std::string> others;
+      for (const FleetDevice& device : fleet) {
+        if (!named.count(stem(device.name))) others.push_back(stem(device.name));
+      }
+      grouped.push_back({"is not reached", others});
+    }
+    if (grouped.size() < 2) continue;
+    std::sort(grouped.begin(), grouped.end(), [](const auto& a, const auto& b) {
+      return a.second.size() != b.second.size() ? a.second.size() > b.second.size()
+                                                : a.first < b.first;
+    });
+    FleetDifference difference;
+    difference.line = positions.element(index).line;
+    difference.what = labels[index];
+    difference.effects = std::move(grouped);
+    out.differences.push_back(std::move(difference));
+  }
+  return device::Result();
+}
+
+device::Result checkFleet(const std::string& name, const std::string& bytes,
+                          const std::vector<FleetDevice>& fleet,
+                          std::vector<std::pair<std::string, CheckResult>>& out) {
+  ScratchDevice scratch;
+  if (device::Result made = scratch.create(defaultLoadableState()); !made) return made;
+  for (const FleetDevice& device : fleet) {
+    CheckResult result;
+    CheckDevice target{"device " + stem(device.name), device.state};
+    if (device::Result checked = checkDocument(scratch, name, bytes, target, result); !checked) {
+      return device::Result::failure(device.name + ": " + checked.problem());
+    }
+    out.emplace_back(stem(device.name), std::move(result));
+  }
+  return device::Result();
+}
