@@ -47,12 +47,12 @@ int checkOnFleet(const DocumentFile& document, const std::vector<FleetDevice>& f
   if (device::Result checked = checkFleet(document.name, document.bytes, fleet, results); !checked) {
     return failed("cannot check " + document.name + ": " + checked.problem());
   }
-  using Key = std::tuple<std::size_t, std::size_t, int, std::string>;
+  using Key = std::tuple<std::size_t, std::size_t, int, std::string, std::string>;
   std::map<Key, std::pair<Finding, std::vector<std::string>>> grouped;
   for (const auto& [device, result] : results) {
     for (const Finding& finding : result.findings) {
       auto& group = grouped[{finding.line, finding.column, static_cast<int>(finding.severity),
-                             finding.code}];
+                             finding.code, finding.message}];
       if (group.second.empty()) group.first = finding;
       group.second.push_back(device);
     }
@@ -120,6 +120,9 @@ int commandCheck(const std::vector<std::string>& files, const Target& target, bo
       return usageFailure("--fleet takes a folder of device files; " + target.path + " is none");
     }
     if (device::Result read = readFleet(target.path, fleet); !read) return failed(read.problem());
+    for (const FleetDevice& device : fleet) {
+      if (!device.note.empty()) std::cerr << "qrvdevice: " << device.name << ": " << device.note << "\n";
+    }
   }
 
   std::vector<DocumentFile> documents;

@@ -256,7 +256,9 @@ device::Result checkFleet(const std::string& name, const std::string& bytes,
   if (device::Result made = scratch.create(defaultLoadableState()); !made) return made;
   for (const FleetDevice& device : fleet) {
     CheckResult result;
-    CheckDevice target{"device " + stem(device.name), device.state};
+    // One description for every device, so that a finding that is the same on several devices
+    // reads the same.
+    CheckDevice target{"this device", device.state};
     if (device::Result checked = checkDocument(scratch, name, bytes, target, result); !checked) {
       return device::Result::failure(device.name + ": " + checked.problem());
     }
