@@ -113,13 +113,41 @@ const Case kCases[] = {
      [](DeviceSettings& s) { s.hotkeys = {hotkey(65, 2, 2)}; },
      [](DeviceSettings& s) { s.hotkeys = {hotkey(122, 2, 3)}; },
      {"- hotkey Ctrl + A", "+ hotkey Ctrl + F11: Launch QRV Config"}},
+    {"an application that stays and moves up is one change",
+     [](DeviceSettings& s) {
+       s.applications = {app("Mail", "\\m.exe"), app("Notes", "\\n.exe"), app("Maps", "\\p.exe"),
+                         app("Scanner", "\\s.exe")};
+     },
+     [](DeviceSettings& s) {
+       s.applications = {app("Mail", "\\m.exe"), app("Scanner", "\\s2.exe")};
+     },
+     {"~ application 2 \"Scanner\": executable \"\\s.exe\" -> \"\\s2.exe\", moved from 4",
+      "- application 2: \"Notes\"", "- application 3: \"Maps\""}},
+    {"a hotkey moved onto another key names both",
+     [](DeviceSettings& s) {
+       s.hotkeys = builtInHotkeys();
+       s.hotkeys[1] = hotkey(180, 0, 4);
+     },
+     [](DeviceSettings& s) {
+       s.hotkeys = builtInHotkeys();
+       s.hotkeys.erase(s.hotkeys.begin() + 1);
+       s.hotkeys.push_back(hotkey(83, 2, 4));
+     },
+     {"~ hotkey F2 -> Ctrl + S: moved; F2 comes back with No Action at the next start"}},
+    {"a built-in key removed comes back",
+     kNone,
+     [](DeviceSettings& s) {
+       s.hotkeys = builtInHotkeys();
+       s.hotkeys.erase(s.hotkeys.begin() + 2);
+     },
+     {"- hotkey F3: F3 comes back with No Action at the next start"}},
     {"error pages installed and changed",
      kNone,
      [](DeviceSettings& s) {
        s.errorPages = defaultErrorPages();
        (*s.errorPages)[2] = u"\\my404.htm";
      },
-     {"+ error pages: the defaults are installed",
+     {"+ error pages: a new device installs its default error pages at the first apply",
       "~ error page (404) Object Not Found: \"\\Windows\\ErrorPages\\404.htm\" -> "
       "\"\\my404.htm\""}},
 };

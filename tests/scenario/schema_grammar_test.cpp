@@ -326,7 +326,9 @@ TEST(SchemaGrammar, TheEditorsInstructionChangesNothingOnTheDevice) {
   auto changes = [](const std::string& plan) { return plan.substr(0, plan.rfind("plan: ")); };
   const std::string plain = device.ok({"plan", std::string(QRV_EXAMPLES_DIR) + "/kiosk.xml"}).out;
   EXPECT_EQ(changes(device.ok({"plan", withInstruction.string()}).out), changes(plain));
-  EXPECT_NE(plain.find("11 change(s), 0 error(s), 0 warning(s)"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("10 change(s) (+1 the device makes of its own), 0 error(s), 0 warning(s)"),
+            std::string::npos)
+      << plain;
   EXPECT_EQ(device.run({"check", withInstruction.string()}).code, 0);
 }
 

@@ -1,6 +1,7 @@
 // `qrvdevice plan`: what applying a document would change. The real launcher, manager, plug-in
 // and settings library apply it to a throwaway copy of the device (or to a device made from a
 // state file), and the states before and after are compared; the device itself is only read.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,21 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The changes the document asks for, apart from the steps the device takes of its own.
+std::size_t documentChanges(const std::vector<StateChange>& changes) {
+  return static_cast<std::size_t>(std::count_if(changes.begin(), changes.end(),
+                                                [](const StateChange& c) { return !c.deviceStep; }));
+}
+
+// "3 change(s)", "no changes", and the device's own steps when it took one.
+std::string changesText(const std::vector<StateChange>& changes) {
+  const std::size_t own = documentChanges(changes);
+  const std::size_t steps = changes.size() - own;
+  return (own == 0 ? std::string("no changes") : std::to_string(own) + " change(s)") +
+         (steps == 0 ? std::string()
+                     : " (+" + std::to_string(steps) + " the device makes of its own)");
+}
 
 // The document's place on the throwaway device: \Temp and its own file name, when that is a
 // plain one.
@@ -121,8 +137,7 @@ int planOne(const std::string& file, const std::string& bytes, const std::string
     for (const StateChange& change : redelivery) std::cout << "  " << change.line << "\n";
   }
   std::cout << "plan: "
-            << (changes.empty() ? std::string("no changes")
-                                : std::to_string(changes.size()) + " change(s)")
+            << changesText(changes)
             << ", " << errors << " error(s), " << warnings << " warning(s), "
             << (redelivery.empty() ? std::string("a second delivery changes nothing")
                                    : std::to_string(redelivery.size()) +
@@ -146,7 +161,7 @@ int planOnFleet(const DocumentFile& document, const std::vector<FleetDevice>& fl
   }
   std::size_t changes = 0, errors = 0, warnings = 0;
   for (const DevicePlan& device : plan.devices) {
-    changes += device.changes.size();
+    changes += documentChanges(device.changes);
     errors += device.errors.size();
     warnings += device.warnings.size();
   }
@@ -187,7 +202,7 @@ int planOnFleet(const DocumentFile& document, const std::vector<FleetDevice>& fl
     return kExitOk;
   }
   for (const DevicePlan& device : plan.devices) {
-    std::cout << device.device << ": " << device.changes.size() << " change(s), "
+    std::cout << device.device << ": " << changesText(device.changes) << ", "
               << device.errors.size() << " error(s), " << device.warnings.size() << " warning(s), "
               << (device.redelivery.empty()
                       ? std::string("a second delivery changes nothing")

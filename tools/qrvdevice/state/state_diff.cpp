@@ -1,6 +1,8 @@
 // Comparing two device states field by field.
 #include "tools/qrvdevice/state/state_diff.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "plugin/settings/hotkey_names.h"
@@ -102,40 +104,74 @@ std::string applicationText(const StoredAppEntry& a) {
   return text;
 }
 
+bool sameApplication(const StoredAppEntry& a, const StoredAppEntry& b) {
+  return a.title == b.title && a.executable == b.executable && a.arguments == b.arguments &&
+         a.iconFile == b.iconFile && a.runAtStartup == b.runAtStartup &&
+         a.startupDelay == b.startupDelay;
+}
+
+// What changed of an application that stayed, field by field.
+std::string applicationDetail(const StoredAppEntry& a, const StoredAppEntry& b) {
+  std::string detail;
+  auto text = [&](const char* field, const Text& x, const Text& y) {
+    if (x != y)
+      detail +=
+          (detail.empty() ? "" : ", ") + std::string(field) + " " + quote(x) + " -> " + quote(y);
+  };
+  auto number = [&](const char* field, std::int32_t x, std::int32_t y) {
+    if (x != y) {
+      detail += (detail.empty() ? "" : ", ") + std::string(field) + " " + std::to_string(x) +
+                " -> " + std::to_string(y);
+    }
+  };
+  text("title", a.title, b.title);
+  text("executable", a.executable, b.executable);
+  text("arguments", a.arguments, b.arguments);
+  text("icon", a.iconFile, b.iconFile);
+  number("run at startup", a.runAtStartup, b.runAtStartup);
+  number("startup delay", a.startupDelay, b.startupDelay);
+  return detail;
+}
+
+// Applications are followed by what they are, not by their place: an application that stays
+// and only moves up the list is one change, "moved from 4". They are paired first by all their
+// fields, then by their title, then by their place; the rest were removed or added.
 void compareApplications(const DeviceSettings& before, const DeviceSettings& after,
                          std::vector<StateChange>& out) {
-  const std::size_t n = std::max(before.applications.size(), after.applications.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string subject = "application " + std::to_string(i + 1);
-    if (i >= before.applications.size()) {
-      add(out, '+', "application", subject, applicationText(after.applications[i]));
-      continue;
-    }
-    if (i >= after.applications.size()) {
-      add(out, '-', "application", subject, quote(before.applications[i].title));
-      continue;
-    }
-    const StoredAppEntry& a = before.applications[i];
-    const StoredAppEntry& b = after.applications[i];
-    std::string detail;
-    auto text = [&](const char* field, const Text& x, const Text& y) {
-      if (x != y)
-        detail +=
-            (detail.empty() ? "" : ", ") + std::string(field) + " " + quote(x) + " -> " + quote(y);
-    };
-    auto number = [&](const char* field, std::int32_t x, std::int32_t y) {
-      if (x != y) {
-        detail += (detail.empty() ? "" : ", ") + std::string(field) + " " + std::to_string(x) +
-                  " -> " + std::to_string(y);
+  const std::vector<StoredAppEntry>& a = before.applications;
+  const std::vector<StoredAppEntry>& b = after.applications;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> pairOfBefore(a.size(), kNone), pairOfAfter(b.size(), kNone);
+  auto pairUp = [&](const std::function<bool(std::size_t, std::size_t)>& same) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      for (std::size_t j = 0; j < b.size() && pairOfBefore[i] == kNone; ++j) {
+        if (pairOfAfter[j] == kNone && same(i, j)) {
+          pairOfBefore[i] = j;
+          pairOfAfter[j] = i;
+        }
       }
-    };
-    text("title", a.title, b.title);
-    text("executable", a.executable, b.executable);
-    text("arguments", a.arguments, b.arguments);
-    text("icon", a.iconFile, b.iconFile);
-    number("run at startup", a.runAtStartup, b.runAtStartup);
-    number("startup delay", a.startupDelay, b.startupDelay);
-    if (!detail.empty()) add(out, '~', "application", subject + " " + quote(b.title), detail);
+    }
+  };
+  pairUp([&](std::size_t i, std::size_t j) { return sameApplication(a[i], b[j]); });
+  pairUp([&](std::size_t i, std::size_t j) { return a[i].title == b[j].title; });
+  pairUp([&](std::size_t i, std::size_t j) { return i == j; });
+
+  for (std::size_t p = 0; p < std::max(a.size(), b.size()); ++p) {
+    if (p < b.size() && pairOfAfter[p] != kNone) {
+      const std::size_t i = pairOfAfter[p];
+      std::string detail = applicationDetail(a[i], b[p]);
+      if (i != p) detail += (detail.empty() ? "" : ", ") + std::string("moved from ") + std::to_string(i + 1);
+      if (!detail.empty()) {
+        add(out, '~', "application", "application " + std::to_string(p + 1) + " " + quote(b[p].title),
+            detail);
+      }
+    }
+    if (p < a.size() && pairOfBefore[p] == kNone) {
+      add(out, '-', "application", "application " + std::to_string(p + 1), quote(a[p].title));
+    }
+    if (p < b.size() && pairOfAfter[p] == kNone) {
+      add(out, '+', "application", "application " + std::to_string(p + 1), applicationText(b[p]));
+    }
   }
 }
 
@@ -168,16 +204,52 @@ std::string hotkeyText(const HotkeyEntry& h) {
   return text;
 }
 
+bool sameUse(const HotkeyEntry& x, const HotkeyEntry& y) {
+  return x.action == y.action && Text(x.application) == Text(y.application) &&
+         Text(x.arguments) == Text(y.arguments);
+}
+
+// Hotkeys are followed by their keys, as the device loads them (the built-in keys merged in).
+// A built-in key that the device no longer stores was removed, and comes back at the next
+// load; a key that left and one that came with the same use are one hotkey that moved.
 void compareHotkeys(const DeviceSettings& before, const DeviceSettings& after,
                     std::vector<StateChange>& out) {
   std::vector<LoadedHotkey> a = loadedHotkeys(before), b = loadedHotkeys(after);
+  std::set<std::pair<std::uint32_t, std::uint32_t>> storedBefore, storedAfter;
+  for (const StoredHotkeyEntry& h : before.hotkeys) storedBefore.insert({h.keyCode, h.modifiers});
+  for (const StoredHotkeyEntry& h : after.hotkeys) storedAfter.insert({h.keyCode, h.modifiers});
+  // A device that committed its hotkeys stores every key it has, the built-in ones among them;
+  // one that never did (a state file may list only its own keys) has the built-in keys all the
+  // same.
+  auto storesBuiltInKeys = [](const std::set<std::pair<std::uint32_t, std::uint32_t>>& keys) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [](const auto& key) { return IsBuiltInHotkey(key.first, key.second); });
+  };
+  const bool committedBefore = storesBuiltInKeys(storedBefore);
+  const bool committedAfter = storesBuiltInKeys(storedAfter);
+  auto comesBack = [&](const HotkeyEntry& h) {
+    const std::pair<std::uint32_t, std::uint32_t> key{h.keyCode, h.modifiers};
+    return IsBuiltInHotkey(h.keyCode, h.modifiers) && committedAfter &&
+           storedAfter.count(key) == 0 && (!committedBefore || storedBefore.count(key) != 0);
+  };
+
   std::vector<bool> matched(b.size(), false);
-  for (const LoadedHotkey& old : a) {
+  std::vector<std::size_t> removed;     // of a
+  std::vector<std::string> returning;   // of each removed key that comes back: with what
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const LoadedHotkey& old = a[i];
     // The same key combination, taken in order when a device holds one twice.
     std::size_t k = 0;
     while (k < b.size() && (matched[k] || b[k].name != old.name)) ++k;
+    if (k < b.size() && comesBack(b[k].entry)) {
+      matched[k] = true;
+      removed.push_back(i);
+      returning.push_back(actionText(b[k].entry.action));
+      continue;
+    }
     if (k == b.size()) {
-      add(out, '-', "hotkey", "hotkey " + old.name, "");
+      removed.push_back(i);
+      returning.emplace_back();
       continue;
     }
     matched[k] = true;
@@ -196,6 +268,22 @@ void compareHotkeys(const DeviceSettings& before, const DeviceSettings& after,
     }
     if (!detail.empty()) add(out, '~', "hotkey", "hotkey " + old.name, detail);
   }
+  for (std::size_t r = 0; r < removed.size(); ++r) {
+    const LoadedHotkey& old = a[removed[r]];
+    const std::string back = returning[r].empty()
+                                 ? std::string()
+                                 : old.name + " comes back with " + returning[r] +
+                                       " at the next start";
+    std::size_t k = 0;
+    while (k < b.size() && (matched[k] || !sameUse(b[k].entry, old.entry))) ++k;
+    if (k < b.size()) {
+      matched[k] = true;
+      add(out, '~', "hotkey", "hotkey " + old.name + " -> " + b[k].name,
+          "moved" + (back.empty() ? std::string() : "; " + back));
+    } else {
+      add(out, '-', "hotkey", "hotkey " + old.name, back);
+    }
+  }
   for (std::size_t k = 0; k < b.size(); ++k) {
     if (!matched[k]) add(out, '+', "hotkey", "hotkey " + b[k].name, hotkeyText(b[k].entry));
   }
@@ -211,7 +299,9 @@ void compareErrorPages(const DeviceSettings& before, const DeviceSettings& after
   std::array<Text, kStoredErrorPages> base =
       before.errorPages ? *before.errorPages : defaultErrorPages();
   if (!before.errorPages) {
-    add(out, '+', "error page", "error pages", "the defaults are installed");
+    add(out, '+', "error page", "error pages",
+        "a new device installs its default error pages at the first apply");
+    out.back().deviceStep = true;
   }
   for (std::size_t k = 0; k < kStoredErrorPages; ++k) {
     if (base[k] == (*after.errorPages)[k]) continue;

@@ -12,6 +12,9 @@ struct StateChange {
   std::string kind;  // "switch", "setting", "password", "application", "hotkey", "error page", ...
   std::string subject;  // "Taskbar Enabled", "application 4", "hotkey Ctrl + A"
   std::string line;     // "~ Taskbar Enabled: on -> off"
+  // A step the device takes of its own (a new device installs its default error pages at its
+  // first apply), not a change the document asks for.
+  bool deviceStep = false;
 };
 
 // Hotkeys are compared as the plug-in loads them (the built-in keys merged in, by key name);
