@@ -1,5 +1,6 @@
 // ConfigNode: the handle itself and its attributes, type and id.
 #include "plugin/node/config_node.h"
+#include "plugin/node/document_vocabulary.h"
 
 #include "plugin/entry/cvc_exception.h"
 #include "plugin/node/attribute_text.h"
@@ -35,19 +36,19 @@ const WCHAR* ConfigNode::getAttrib_(const WCHAR* name) {
 }
 
 const WCHAR* ConfigNode::getName() {
-  const WCHAR* name = getAttrib_(WSTR("NAME"));
+  const WCHAR* name = getAttrib_(vocabulary::kName);
   return name ? name : WSTR("");
 }
 
 std::int32_t ConfigNode::getId() {
   if (!element_) throw CVCException(WSTR("getId() - Node has no reference"));
-  const WCHAR* id = getAttrib_(WSTR("id"));
+  const WCHAR* id = getAttrib_(vocabulary::kId);
   if (!id || !*id) return -1;
   return parseDecimal(id);
 }
 
 NodeType ConfigNode::getType() {
-  const WCHAR* type = getAttrib_(WSTR("TYPE"));
+  const WCHAR* type = getAttrib_(vocabulary::kType);
   if (!type) throw CVCException(CVCException::Kind::NodeType, WSTR("Node '%s' has no type"), getName());
   for (int i = 0; i < static_cast<int>(sizeof kTypeTexts / sizeof kTypeTexts[0]); ++i) {
     if (textCompareNoCase(type, kTypeTexts[i]) == 0) return static_cast<NodeType>(i + 1);
@@ -70,7 +71,7 @@ void ConfigNode::setAttrib_(const WCHAR* name, const WCHAR* value) {
 
 void ConfigNode::setTypeByString(const WCHAR* type, const WCHAR* attributeList) {
   if (!element_) throw CVCException(WSTR("setTypeByString() - Node has no reference"));
-  if (type) setAttrib_(WSTR("TYPE"), type);
+  if (type) setAttrib_(vocabulary::kType, type);
   if (!attributeList) return;
   // Entries KEY=VALUE, each terminated, the list ended by an empty entry.
   for (const WCHAR* entry = attributeList; *entry; entry += textLength(entry) + 1) {

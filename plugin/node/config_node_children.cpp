@@ -1,5 +1,6 @@
 // ConfigNode: finding children by id or name, creating PARAM and stub children, removing one.
 #include "plugin/node/config_node.h"
+#include "plugin/node/document_vocabulary.h"
 
 #include "plugin/entry/context.h"
 #include "plugin/entry/cvc_exception.h"
@@ -39,7 +40,7 @@ bool searchChildren(IXMLDOMElement* parent, bool descend, const WCHAR* attribute
       }
     }
     if (!descend) continue;
-    AttributeText type(element.get(), WSTR("TYPE"));
+    AttributeText type(element.get(), vocabulary::kType);
     if (!type.readOk()) continue;
     // Another component's subtree is never entered. A child without TYPE is entered: it cannot
     // be a component, so what lies below it still belongs to this one, and a grouping element
@@ -64,7 +65,7 @@ bool ConfigNode::findChild(bool descend, const WCHAR* attribute, const WCHAR* wa
 
 void ConfigNode::getChildByIndex(std::uint32_t index, ConfigNode* result) {
   if (!element_) throw CVCException(WSTR("getChildByIndex() - Node has no reference"));
-  if (!findChild(true, WSTR("id"), formatUInt(index), result)) {
+  if (!findChild(true, vocabulary::kId, formatUInt(index), result)) {
     throw CVCException(CVCException::Kind::NotFound, WSTR("Child node of '%s' with index '%i' not found"), getName(),
                        static_cast<std::int32_t>(index));
   }
@@ -73,7 +74,7 @@ void ConfigNode::getChildByIndex(std::uint32_t index, ConfigNode* result) {
 void ConfigNode::getChildByName(const WCHAR* name, bool descend, ConfigNode* result) {
   if (!element_) throw CVCException(WSTR("getChildByName() - Node has no reference"));
   Text wanted(name ? name : WSTR(""));
-  if (!findChild(descend, WSTR("NAME"), wanted.c_str(), result)) {
+  if (!findChild(descend, vocabulary::kName, wanted.c_str(), result)) {
     throw CVCException(CVCException::Kind::NotFound, WSTR("Couldn't find child node of '%s' with name '%s'"), getName(),
                        wanted.c_str());
   }
@@ -89,9 +90,9 @@ void ConfigNode::createChild(const WCHAR* name, std::int32_t id, ConfigNode* res
                  SUCCEEDED(element_->appendChild(child.get(), nullptr));
   if (!created) throw CVCException(WSTR("Unable to create child '%s'"), childName.c_str());
   result->assign(child.get());
-  result->setAttrib_(WSTR("NAME"), childName.c_str());
-  result->setAttrib_(WSTR("TYPE"), WSTR("NODE"));
-  if (id != -1) result->setAttrib_(WSTR("id"), formatUInt(static_cast<std::uint32_t>(id)));
+  result->setAttrib_(vocabulary::kName, childName.c_str());
+  result->setAttrib_(vocabulary::kType, WSTR("NODE"));
+  if (id != -1) result->setAttrib_(vocabulary::kId, formatUInt(static_cast<std::uint32_t>(id)));
 }
 
 void ConfigNode::createStubChild(ConfigNode* result, const WCHAR* elementName, const WCHAR* text,
@@ -143,7 +144,7 @@ void ConfigNode::removeChild(ConfigNode* other) {
         continue;
       }
       // Compared against the child's own attribute (absent NAME reads as "", as getName does).
-      AttributeText name(element.get(), WSTR("NAME"));
+      AttributeText name(element.get(), vocabulary::kName);
       if (!name.equals(otherName.c_str()) && !(otherName.empty() && !name.present())) continue;
       // Types are read only once a name matches; a matching child without a valid TYPE throws.
       if (!otherTypeKnown) {

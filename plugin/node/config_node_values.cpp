@@ -1,5 +1,6 @@
 // ConfigNode: values by node type, binHex encoding and the scrambling of PWD2 strings.
 #include "plugin/node/config_node.h"
+#include "plugin/node/document_vocabulary.h"
 
 #include "platform/apply_observer.h"
 #include "plugin/entry/cvc_exception.h"
@@ -35,8 +36,8 @@ struct StringMarks {
 };
 
 StringMarks stringMarks(IXMLDOMElement* element) {
-  AttributeText stringType(element, WSTR("STRINGTYPE"));
-  AttributeText mimeType(element, WSTR("MIMETYPE"));
+  AttributeText stringType(element, vocabulary::kStringType);
+  AttributeText mimeType(element, vocabulary::kMimeType);
   bool scrambled = stringType.equals(WSTR("PWD2"));
   return {scrambled || mimeType.equals(WSTR("binHex")), scrambled,
           scrambled || stringType.equals(WSTR("PWD1"))};
@@ -51,16 +52,16 @@ void ConfigNode::setValueString(const WCHAR* text) {
   // A copy, as the caller's text may be a ring text and the steps below read into the ring.
   Text plain(text ? text : WSTR(""));
   if (getType() != NodeType::STRING) {
-    setAttrib_(WSTR("VALUE"), plain.c_str());
+    setAttrib_(vocabulary::kValue, plain.c_str());
     return;
   }
   StringMarks marks = stringMarks(element_.get());
   if (!marks.binHex) {
-    setAttrib_(WSTR("VALUE"), plain.c_str());
+    setAttrib_(vocabulary::kValue, plain.c_str());
     return;
   }
   // Marked so that a reader knows to decode, also when only PWD2 asked for the encoding.
-  setAttrib_(WSTR("MIMETYPE"), WSTR("binHex"));
+  setAttrib_(vocabulary::kMimeType, WSTR("binHex"));
 
   Text encoded;
   encoded.reserve(plain.size() * 2);
@@ -80,7 +81,7 @@ void ConfigNode::setValueString(const WCHAR* text) {
     encoded += kHexDigits[(c >> 4) & 0xF];
     encoded += kHexDigits[c & 0xF];
   }
-  setAttrib_(WSTR("VALUE"), encoded.c_str());
+  setAttrib_(vocabulary::kValue, encoded.c_str());
 }
 
 void ConfigNode::setValue(const WCHAR* text) {
@@ -90,24 +91,24 @@ void ConfigNode::setValue(const WCHAR* text) {
     case NodeType::ENUM:
     case NodeType::OPTION: {
       ConfigNode item;
-      if (findChild(false, WSTR("VALUE"), value.c_str(), &item)) {
+      if (findChild(false, vocabulary::kValue, value.c_str(), &item)) {
         Text itemName(item.getName());
-        setAttrib_(WSTR("VALUE"), itemName.c_str());
+        setAttrib_(vocabulary::kValue, itemName.c_str());
         return;
       }
       reportWarning(WSTR("Enum/Option '%s' had no item with value '%s'"), getName(), value.c_str());
       // A nameless item keeps the value readable: getInteger finds it by the empty name.
-      const AttributePair pairs[] = {{WSTR("NAME"), WSTR("")}, {WSTR("VALUE"), value.c_str()}};
+      const AttributePair pairs[] = {{vocabulary::kName, WSTR("")}, {vocabulary::kValue, value.c_str()}};
       createStubChild(nullptr, type == NodeType::ENUM ? WSTR("ENUM") : WSTR("ITEM"), WSTR(""),
                       pairs, 2);
-      setAttrib_(WSTR("VALUE"), WSTR(""));
+      setAttrib_(vocabulary::kValue, WSTR(""));
       return;
     }
     case NodeType::CHECK:
-      setAttrib_(WSTR("VALUE"), beginsWithZero(value.c_str()) ? WSTR("0") : WSTR("1"));
+      setAttrib_(vocabulary::kValue, beginsWithZero(value.c_str()) ? WSTR("0") : WSTR("1"));
       return;
     default:
-      setAttrib_(WSTR("VALUE"), value.c_str());
+      setAttrib_(vocabulary::kValue, value.c_str());
       return;
   }
 }
@@ -129,7 +130,7 @@ std::int32_t ConfigNode::getInteger() {
   switch (getType()) {
     case NodeType::HIDDEN:
     case NodeType::INTEGER: {
-      written = getAttrib_(WSTR("VALUE"));
+      written = getAttrib_(vocabulary::kValue);
       if (!written) {
         throw CVCException(CVCException::Kind::NoValue, WSTR("Node '%s' has no value attribute"),
                            getName());
@@ -138,7 +139,7 @@ std::int32_t ConfigNode::getInteger() {
       break;
     }
     case NodeType::CHECK: {
-      written = getAttrib_(WSTR("VALUE"));
+      written = getAttrib_(vocabulary::kValue);
       if (!written) {
         throw CVCException(CVCException::Kind::NoValue, WSTR("Node '%s' has no value attribute"),
                            getName());
@@ -148,14 +149,14 @@ std::int32_t ConfigNode::getInteger() {
     }
     case NodeType::ENUM:
     case NodeType::OPTION: {
-      written = getAttrib_(WSTR("VALUE"));
+      written = getAttrib_(vocabulary::kValue);
       if (!written) {
         throw CVCException(CVCException::Kind::NoValue, WSTR("Node '%s' has no value attribute"),
                            getName());
       }
       ConfigNode item;
       getChildByName(written, false, &item);
-      const WCHAR* code = item.getAttrib_(WSTR("VALUE"));
+      const WCHAR* code = item.getAttrib_(vocabulary::kValue);
       if (!code) {
         throw CVCException(CVCException::Kind::NoItemValue,
                            WSTR("Child item of node '%s' has no value"), getName());
@@ -179,7 +180,7 @@ const WCHAR* ConfigNode::getString() {
     case NodeType::HIDDEN:
     case NodeType::ENUM:
     case NodeType::OPTION: {
-      const WCHAR* value = getAttrib_(WSTR("VALUE"));
+      const WCHAR* value = getAttrib_(vocabulary::kValue);
       if (!value) {
         throw CVCException(CVCException::Kind::NoValue, WSTR("Enum '%s' has no value"), getName());
       }
@@ -197,7 +198,7 @@ const WCHAR* ConfigNode::getString() {
   // The ring copy is decoded in place: a decoded text is never longer than its digits.
   WCHAR* value = nullptr;
   {
-    AttributeText read(element_.get(), WSTR("VALUE"));
+    AttributeText read(element_.get(), vocabulary::kValue);
     if (read.present()) value = textRingStore(read.data(), read.length());
   }
   if (!value) throw CVCException(CVCException::Kind::NoValue, WSTR("String node '%s' has no value"), getName());

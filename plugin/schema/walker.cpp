@@ -8,6 +8,7 @@
 #include "plugin/entry/report.h"
 #include "plugin/node/attribute_text.h"
 #include "plugin/node/config_node.h"
+#include "plugin/node/document_vocabulary.h"
 #include "plugin/schema/filters.h"
 
 namespace {
@@ -75,7 +76,7 @@ void buildEntry(ConfigNode* parent, const SchemaEntry* entries, std::uint32_t n,
   if (parentType == NodeType::ENUM || parentType == NodeType::OPTION) {
     // Item stub: the whole text is the item's name, spaces included.
     ConfigNode stub;
-    const AttributePair name = {WSTR("NAME"), parsed.body};
+    const AttributePair name = {vocabulary::kName, parsed.body};
     parent->createStubChild(&stub, parentType == NodeType::ENUM ? WSTR("ENUM") : WSTR("ITEM"),
                             WSTR(""), &name, 1);
     stub.setTypeByString(nullptr, parsed.attributes);
@@ -162,7 +163,7 @@ void applyElement(ConfigNode* parent, ConfigNode* element, const SchemaEntry* en
   const NodeType type = element->getType();
   if (type == NodeType::NODE || type == NodeType::FRAME) {
     // An element with a VERSION belongs to another table, which its handler walks.
-    const WCHAR* version = element->getAttrib_(WSTR("VERSION"));
+    const WCHAR* version = element->getAttrib_(vocabulary::kVersion);
     if (version == nullptr || version[0] == 0) WalkSchema(element, entries, n, Apply);
   }
   const std::int32_t id = element->getId();
@@ -222,7 +223,7 @@ int WalkComponent(ConfigNode* node, const SchemaVersion* versions, std::uint32_t
   }
 
   const SchemaVersion* chosen = &versions[0];
-  const WCHAR* label = node->getAttrib_(WSTR("VERSION"));
+  const WCHAR* label = node->getAttrib_(vocabulary::kVersion);
   bool found = false;
   if (label != nullptr && label[0] != 0) {
     const SchemaVersion* match = nullptr;
@@ -245,7 +246,7 @@ int WalkComponent(ConfigNode* node, const SchemaVersion* versions, std::uint32_t
   }
 
   if (direction == Save) {
-    node->setAttrib_(WSTR("VERSION"), LabelText(*chosen).text);
+    node->setAttrib_(vocabulary::kVersion, LabelText(*chosen).text);
     if (node->getType() == NodeType::NODE) node->setTypeByString(WSTR("COMPONENT"), nullptr);
     if (node->getId() == -1) {
       throw CVCException(WSTR("Component node '%s' must have an id."), node->getName());

@@ -404,6 +404,38 @@ TEST(AdminTools, TheSchemaReferenceHoldsEveryParameter) {
   }
 }
 
+// ---- many documents at once ----
+
+TEST(AdminTools, ManyDocumentsAreCheckedAndPlannedAtOnce) {
+  ScenarioDevice device;
+  device.init();
+  const std::string examples = QRV_EXAMPLES_DIR;
+  // A folder's .xml and .cfg files, and a file beside it: one summary for all.
+  CommandResult clean = device.run({"check", examples, examples + "/kiosk.xml"});
+  EXPECT_EQ(clean.code, 0) << clean.out << clean.err;
+  EXPECT_NE(clean.out.find("fresh-device-export.xml: 0 error(s)"), std::string::npos) << clean.out;
+  EXPECT_NE(clean.out.find("check: 3 document(s), 0 error(s)"), std::string::npos) << clean.out;
+  // One document with an error makes the whole check fail.
+  CommandResult mixed = device.run({"check", examples + "/kiosk.xml", examples + "/mistakes"});
+  EXPECT_EQ(mixed.code, 1);
+  EXPECT_NE(mixed.out.find("check: 2 document(s), 5 error(s)"), std::string::npos) << mixed.out;
+  CommandResult plans = device.run({"plan", examples + "/kiosk.xml", examples + "/mistakes"});
+  EXPECT_EQ(plans.code, 0) << plans.err;
+  EXPECT_NE(plans.out.find("plan: 2 document(s), 0 error(s)"), std::string::npos) << plans.out;
+
+  // "-" reads the document from standard input.
+  const std::string out = (device.root() / "stdin.out").string();
+  const std::string command = device.commandText({"check", "-"}) + " < " +
+                              shellQuoted(examples + "/mistakes/five-mistakes.xml") + " > " +
+                              shellQuoted(out);
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_NE(readHostFile(out).find("-:28:60: error: 'off' switches Show Taskbar ON"),
+            std::string::npos)
+      << readHostFile(out);
+  // A folder without documents is a wrong use.
+  EXPECT_EQ(device.run({"check", (device.root() / "state").string()}).code, 2);
+}
+
 // ---- secrets ----
 
 // A password in each form a document may carry it, and the texts that must show nowhere: the

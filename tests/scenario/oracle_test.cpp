@@ -118,6 +118,17 @@ std::vector<OracleRow> rows() {
        application("62109", "Application 10", title("Scanner")), {6}, kThreeApplications},
       {"F1 onto F3 and F2 onto F1",
        hotkeys(keyFrame("62000", "F1", "181") + "\n" + keyFrame("62002", "F2", "179")), {5, 6}},
+      // Attributes and item names in another letter case than the device reads them.
+      {"attributes in other letter cases",
+       component("<PARAM NAME=\"Windows Desktop\" TYPE=\"NODE\"><PARAM NAME=\"Taskbar\" "
+                 "TYPE=\"FRAME\">\n"
+                 "<PARAM NAME=\"Taskbar Enabled\" TYPE=\"CHECK\" ID=\"61003\" VALUE=\"0\"/>\n"
+                 "<PARAM NAME=\"Show Taskbar\" type=\"CHECK\" id=\"61002\" VALUE=\"0\"/>\n"
+                 "<PARAM NAME=\"Start Menu Enabled\" TYPE=\"CHECK\" id=\"61004\" value=\"0\"/>\n"
+                 "</PARAM></PARAM>"),
+       {5, 6, 7}},
+      {"an action named in another letter case",
+       hotkeys(hotkeyFrame("62001", "F10", "Application switcher", kActionItems)), {6}},
       // What the device stores as it is written.
       {"the encoder's password with binhex in lower case",
        password("MIMETYPE=\"binhex\" STRINGTYPE=\"PWD2\" VALUE=\"ecc1c6d9c0819f9e9d86\""), {}},

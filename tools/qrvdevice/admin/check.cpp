@@ -9,6 +9,7 @@
 
 #include "hzkcore/document_ids.h"
 #include "plugin/node/attribute_text.h"
+#include "plugin/node/document_vocabulary.h"
 #include "plugin/schema/builtin_schema.h"
 #include "tools/qrvdevice/admin/check_judge.h"
 #include "tools/qrvdevice/admin/scratch_device.h"
@@ -157,12 +158,33 @@ void Judge::add(std::size_t index, const char* name, Severity severity, const ch
 }
 
 void Judge::judge() {
+  judgeAttributeCase();
   if (seen_.documentRefused) {
     judgeRefusedDocument();
     return;
   }
-  judgeComponents();
   judgeOverrides();
+  judgeComponents();
+}
+
+void Judge::judgeAttributeCase() {
+  for (std::size_t index = 0; index < positions_.size(); ++index) {
+    const std::vector<std::string> names = positions_.attributeNames(index);
+    for (const std::string& written : names) {
+      for (const WCHAR* attribute : vocabulary::kAttributes) {
+        const std::string read = textToUtf8(attribute);
+        if (written == read || textCompareNoCase(textFromUtf8(written).c_str(), attribute) != 0) {
+          continue;
+        }
+        const bool alsoRead = std::find(names.begin(), names.end(), read) != names.end();
+        add(index, written.c_str(), alsoRead ? Severity::Warning : Severity::Error,
+            "attribute-case",
+            "the device reads only '" + read + "', letter for letter: it " +
+                (alsoRead ? "reads the element's '" + read + "' and passes over '" + written + "'"
+                          : "passes over '" + written + "', as if the element had no " + read));
+      }
+    }
+  }
 }
 
 void Judge::judgeRedelivery(const ObservedApply& again) {

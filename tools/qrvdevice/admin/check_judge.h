@@ -50,6 +50,9 @@ class Judge {
   // Findings for what the second delivery (seen again) changes.
   void judgeRedelivery(const ObservedApply& again);
 
+  // An attribute written in another letter case than the device reads it.
+  void judgeAttributeCase();
+
   // ---- structure (check_structure.cpp) ----
   void judgeRefusedDocument();
   void judgeComponents();

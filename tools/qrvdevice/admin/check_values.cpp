@@ -427,6 +427,14 @@ void Judge::explainMissingChoice(std::size_t index, const SchemaNode& node) {
             ": the device finds no item of that name, so " + leaves);
     return;
   }
+  for (const std::string& item : names) {
+    if (textCompareNoCase(textFromUtf8(item).c_str(), textFromUtf8(name).c_str()) == 0) {
+      add(index, "VALUE", Severity::Error, "enum-item",
+          quoteUtf8(name) + " names none of the items of " + node.name + " (did you mean '" +
+              item + "'? item names are compared letter for letter): " + leaves);
+      return;
+    }
+  }
   // The items the element lists, and the schema's, as hints: the nearest name wins.
   std::vector<std::string> hints = names;
   for (const SchemaItem& item : node.items) hints.push_back(item.name);

@@ -134,9 +134,10 @@ SourcePosition SourcePositions::element(std::size_t index) const {
   return at(e.offset);
 }
 
-SourcePosition SourcePositions::attribute(std::size_t index, const std::string& wanted) const {
-  if (index >= elements_.size() || elements_[index].offset == std::string::npos)
-    return element(index);
+std::vector<std::pair<std::string, std::size_t>> SourcePositions::attributesOf(
+    std::size_t index) const {
+  std::vector<std::pair<std::string, std::size_t>> attributes;
+  if (index >= elements_.size() || elements_[index].offset == std::string::npos) return attributes;
   // The start tag is well formed (the parser took it): names, blanks, '=' and quoted values.
   std::size_t p = elements_[index].offset + 1;
   const std::size_t n = text_.size();
@@ -146,13 +147,25 @@ SourcePosition SourcePositions::attribute(std::size_t index, const std::string& 
     if (p >= n || text_[p] == '>' || text_[p] == '/') break;
     std::size_t nameStart = p;
     while (p < n && !isBlank(text_[p]) && text_[p] != '=') ++p;
-    std::string name = text_.substr(nameStart, p - nameStart);
+    attributes.emplace_back(text_.substr(nameStart, p - nameStart), nameStart);
     while (p < n && text_[p] != '"' && text_[p] != '\'') ++p;
     if (p >= n) break;
     std::size_t close = text_.find(text_[p], p + 1);
     if (close == std::string::npos) break;
-    if (name == wanted) return at(nameStart);
     p = close + 1;
   }
+  return attributes;
+}
+
+SourcePosition SourcePositions::attribute(std::size_t index, const std::string& wanted) const {
+  for (const auto& [name, offset] : attributesOf(index)) {
+    if (name == wanted) return at(offset);
+  }
   return element(index);
+}
+
+std::vector<std::string> SourcePositions::attributeNames(std::size_t index) const {
+  std::vector<std::string> names;
+  for (const auto& attribute : attributesOf(index)) names.push_back(attribute.first);
+  return names;
 }

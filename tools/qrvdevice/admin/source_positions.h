@@ -24,6 +24,8 @@ class SourcePositions {
   // Where attribute `attribute` of the element's start tag begins; the element's own
   // position when the tag has no such attribute.
   SourcePosition attribute(std::size_t element, const std::string& attribute) const;
+  // The names of the attributes of the element's start tag, in their order.
+  std::vector<std::string> attributeNames(std::size_t element) const;
 
  private:
   struct Element {
@@ -32,6 +34,8 @@ class SourcePositions {
     std::size_t line;
   };
   SourcePosition at(std::size_t offset) const;
+  // Each attribute of the start tag with the offset of its name in text_.
+  std::vector<std::pair<std::string, std::size_t>> attributesOf(std::size_t element) const;
 
   std::string text_;  // UTF-8, as parsed
   bool offsetsExact_ = false;
