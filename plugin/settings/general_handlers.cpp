@@ -139,6 +139,18 @@ void movePassword(ConfigNode* node, Direction direction) {
 
 }  // namespace
 
+std::vector<SwitchPlace> SwitchPlaces() {
+  std::vector<SwitchPlace> places;
+  for (const NumberedSwitch& item : kGeneralSwitches) {
+    places.push_back({item.id, item.number, item.move != moveSetting});
+  }
+  places.push_back({kSelectorEnabledId, kSelectorSetting, false});
+  for (const NumberedSwitch& item : kBrowserSwitches) {
+    places.push_back({item.id, item.number, item.move != moveSetting});
+  }
+  return places;
+}
+
 TextField ErrorPageTextField(ErrorPageTable& pages, std::int32_t id) {
   if (id < kFirstErrorPageId || id >= kFirstErrorPageId + kErrorPageCount) return TextField();
   return TextField::of(pages.entries[id - kFirstErrorPageId].page);

@@ -3,32 +3,48 @@
 
 #include "hzkcore/document_ids.h"
 #include "plugin/schema/builtin_schema.h"
+#include "plugin/settings/handlers.h"
 #include "tools/qrvdevice/state/schema_view.h"
 
 namespace {
 
-const std::vector<NamedSwitch> kSwitches = {
-    {"Enable QRV", false, 5},
-    {"Show Taskbar", true, 1},
-    {"Taskbar Enabled", false, 1},
-    {"Start Menu Enabled", false, 2},
-    {"Desktop Enabled", false, 3},
-    {"Enable Application Selector", false, 4},
-    {"Browser Address Bar", true, 22},
-    {"Browser Toolbar", true, 21},
-    {"Browser Status Bar", true, 26},
-    {"Browser Menu Bar", true, 20},
-    {"Warn when leaving a secure page", false, 33},
-    {"Warn when security blocks page", false, 34},
-    {"Enable Cookies", false, 32},
+// The names a person knows the switches by, by parameter id; where the device keeps each comes
+// from the handlers.
+const std::map<std::int32_t, const char*> kSwitchNames = {
+    {kEnableQrvId, "Enable QRV"},
+    {kShowTaskbarId, "Show Taskbar"},
+    {kTaskbarEnabledId, "Taskbar Enabled"},
+    {kStartMenuEnabledId, "Start Menu Enabled"},
+    {kDesktopEnabledId, "Desktop Enabled"},
+    {kSelectorEnabledId, "Enable Application Selector"},
+    {kAddressBarId, "Browser Address Bar"},
+    {kToolbarId, "Browser Toolbar"},
+    {kStatusBarId, "Browser Status Bar"},
+    {kMenuBarId, "Browser Menu Bar"},
+    {kWarnLeavingSecureId, "Warn when leaving a secure page"},
+    {kWarnSecurityBlocksId, "Warn when security blocks page"},
+    {kCookiesId, "Enable Cookies"},
 };
+
+std::vector<NamedSwitch> switches() {
+  std::vector<NamedSwitch> named;
+  for (const SwitchPlace& place : SwitchPlaces()) {
+    auto name = kSwitchNames.find(place.id);
+    named.push_back({name != kSwitchNames.end() ? name->second : "switch", place.view,
+                     place.number});
+  }
+  return named;
+}
 
 }  // namespace
 
-const std::vector<NamedSwitch>& namedSwitches() { return kSwitches; }
+const std::vector<NamedSwitch>& namedSwitches() {
+  static const std::vector<NamedSwitch> named = switches();
+  return named;
+}
 
 const NamedSwitch* switchNamed(bool view, std::int32_t number) {
-  for (const NamedSwitch& item : kSwitches) {
+  for (const NamedSwitch& item : namedSwitches()) {
     if (item.view == view && item.number == number) return &item;
   }
   return nullptr;
