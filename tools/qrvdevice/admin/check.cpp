@@ -3,7 +3,6 @@
 #include "tools/qrvdevice/admin/check.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -57,17 +56,8 @@ namespace {
 
 device::Result checkOn(ScratchDevice& scratch, const std::string& name, const std::string& bytes,
                        const CheckDevice& device, CheckResult& out) {
-  (void)scratch;  // the process points at it
   const Text path = devicePathFor(name);
-  std::string host;
-  if (!device::hostPath(path.c_str(), host)) {
-    return device::Result::failure("cannot place the document on the scratch device");
-  }
-  {
-    std::ofstream file(host, std::ios::binary | std::ios::trunc);
-    file << bytes;
-    if (!file) return device::Result::failure("cannot write " + host);
-  }
+  if (device::Result placed = scratch.place(path, bytes); !placed) return placed;
   if (device::Result read = readState(out.before); !read) return read;
 
   ObservedApply first;

@@ -93,6 +93,8 @@ class Judge {
   // The literal text of a STRING element: VALUE decoded as its marks say, read without regard
   // to their letter case, with the device's own decoding. `password`: PWD2 means scrambled.
   std::optional<Text> literalText(std::size_t element, bool password);
+  // Where the commit put the record of an application or hotkey slot; none when it dropped it.
+  std::optional<std::size_t> positionOf(const device::StoreTarget& target) const;
   // Where a stored value went in the state after the delivery, and what it holds there.
   std::optional<std::string> targetPointer(const ElementSeen::Stored& stored) const;
   std::optional<StateValue> finalValue(const ElementSeen::Stored& stored) const;

@@ -136,6 +136,15 @@ std::size_t firstDifference(const Text& a, const Text& b) {
 
 }  // namespace
 
+std::optional<std::size_t> Judge::positionOf(const device::StoreTarget& target) const {
+  const std::map<int, int>& placed = target.kind == device::StoreKind::Application
+                                         ? seen_.applicationsPlaced
+                                         : seen_.hotkeysPlaced;
+  auto position = placed.find(target.number);
+  if (position == placed.end() || position->second < 0) return std::nullopt;
+  return static_cast<std::size_t>(position->second);
+}
+
 std::optional<std::string> Judge::targetPointer(const ElementSeen::Stored& stored) const {
   const device::StoreTarget& target = stored.target;
   switch (target.kind) {
@@ -151,10 +160,8 @@ std::optional<std::string> Judge::targetPointer(const ElementSeen::Stored& store
     case device::StoreKind::Application:
     case device::StoreKind::Hotkey: {
       const bool application = target.kind == device::StoreKind::Application;
-      const std::map<int, int>& placed =
-          application ? seen_.applicationsPlaced : seen_.hotkeysPlaced;
-      auto position = placed.find(target.number);
-      if (position == placed.end() || position->second < 0) return std::nullopt;
+      std::optional<std::size_t> position = positionOf(target);
+      if (!position) return std::nullopt;
       std::string field;
 #define QRV_FIELD_NAME(member, documentId, ...) \
   if (target.property == documentId) field = #member;
@@ -169,7 +176,7 @@ std::optional<std::string> Judge::targetPointer(const ElementSeen::Stored& store
 #undef QRV_NUMBER_NAME
       if (field.empty()) return std::nullopt;
       return std::string(application ? "/applications/" : "/hotkeys/") +
-             std::to_string(position->second) + "/" + field;
+             std::to_string(*position) + "/" + field;
     }
   }
   return std::nullopt;
@@ -201,11 +208,9 @@ std::optional<StateValue> Judge::finalValue(const ElementSeen::Stored& stored) c
     case device::StoreKind::Application:
     case device::StoreKind::Hotkey: {
       const bool application = target.kind == device::StoreKind::Application;
-      const std::map<int, int>& placed =
-          application ? seen_.applicationsPlaced : seen_.hotkeysPlaced;
-      auto position = placed.find(target.number);
-      if (position == placed.end() || position->second < 0) return std::nullopt;
-      const std::size_t at = static_cast<std::size_t>(position->second);
+      std::optional<std::size_t> position = positionOf(target);
+      if (!position) return std::nullopt;
+      const std::size_t at = *position;
       std::optional<StateValue> value;
 #define QRV_TEXT_VALUE(member, documentId, ...) \
   if (target.property == documentId) value = StateValue{std::nullopt, record.member};
@@ -252,13 +257,10 @@ void Judge::addVerdict(std::size_t index, const ElementSeen& seen, const StateVa
 bool Judge::explainLostValue(std::size_t index, const SchemaNode& node,
                              const ElementSeen::Stored& stored) {
   if (std::find(judged_.begin(), judged_.end(), index) != judged_.end()) return true;
-  if (stored.target.kind == device::StoreKind::Application ||
-      stored.target.kind == device::StoreKind::Hotkey) {
-    const std::map<int, int>& placed = stored.target.kind == device::StoreKind::Application
-                                           ? seen_.applicationsPlaced
-                                           : seen_.hotkeysPlaced;
-    auto position = placed.find(stored.target.number);
-    if (position == placed.end() || position->second < 0) return true;  // judged with the frame
+  if ((stored.target.kind == device::StoreKind::Application ||
+       stored.target.kind == device::StoreKind::Hotkey) &&
+      !positionOf(stored.target)) {
+    return true;  // a record the device dropped: judged with its frame
   }
   add(index, "VALUE", Severity::Error, "value-lost",
       "the device took " + node.name + " from this element, but holds " +

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "hzkcore/document_ids.h"
@@ -31,23 +30,12 @@ device::Result readState(DeviceState& state) {
   return device::Result();
 }
 
-device::Result placeDocument(const std::string& bytes) {
-  std::string host;
-  if (!device::hostPath(kDocumentPath.c_str(), host)) {
-    return device::Result::failure("cannot place the document on the scratch device");
-  }
-  std::ofstream file(host, std::ios::binary | std::ios::trunc);
-  file << bytes;
-  if (!file) return device::Result::failure("cannot write " + host);
-  return device::Result();
-}
-
 // The state a device's export stands for: the export applied to a new device. What an export
 // does not carry is a new device's.
 device::Result stateOfExport(const std::string& bytes, LoadableState& state, std::string& note) {
   ScratchDevice scratch;
   if (device::Result made = scratch.create(defaultLoadableState()); !made) return made;
-  if (device::Result placed = placeDocument(bytes); !placed) return placed;
+  if (device::Result placed = scratch.place(kDocumentPath, bytes); !placed) return placed;
   ObservedApply seen;
   ComRef<IXMLDOMDocument> document = loadWatched(kDocumentPath.c_str(), seen);
   if (document) {
@@ -159,7 +147,7 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
   (void)name;
   ScratchDevice scratch;
   if (device::Result made = scratch.create(defaultLoadableState()); !made) return made;
-  if (device::Result placed = placeDocument(bytes); !placed) return placed;
+  if (device::Result placed = scratch.place(kDocumentPath, bytes); !placed) return placed;
   ObservedApply loading;
   ComRef<IXMLDOMDocument> document = loadWatched(kDocumentPath.c_str(), loading);
   const DocumentElements elements(document.get());

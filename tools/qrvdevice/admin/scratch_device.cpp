@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <random>
 
 #include "launcher/launcher.h"
@@ -86,6 +87,18 @@ device::Result ScratchDevice::copyOf(const fs::path& root) {
     }
   }
   enter();
+  return device::Result();
+}
+
+device::Result ScratchDevice::place(const Text& devicePath, const std::string& bytes) const {
+  std::string host;
+  if (!device::hostPath(devicePath.c_str(), host)) {
+    return device::Result::failure("cannot place " + textToUtf8(devicePath.c_str()) +
+                                   " on the scratch device");
+  }
+  std::ofstream file(host, std::ios::binary | std::ios::trunc);
+  file << bytes;
+  if (!file) return device::Result::failure("cannot write " + host);
   return device::Result();
 }
 

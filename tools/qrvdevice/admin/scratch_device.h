@@ -28,6 +28,9 @@ class ScratchDevice {
   // Replaces the settings, registry values and windows of the device by `state`.
   device::Result load(const LoadableState& state);
 
+  // Writes `bytes` to the file at `devicePath` (its folder must exist), as a delivery does.
+  device::Result place(const Text& devicePath, const std::string& bytes) const;
+
   const std::filesystem::path& path() const { return path_; }
 
  private:
