@@ -89,9 +89,28 @@ const ReportEntry* exportEntry(const std::vector<ReportEntry>& report) {
 
 std::string appliedLine(const ReportEntry& call) {
   const std::string& file = call.file;
+  const bool kept = deviceFileExists(file);
+  if (call.outcome == "applied already") {
+    return "did not apply " + file + " again: the very file was applied before a crash or a " +
+           "power cut kept it from being deleted" +
+           (kept ? " (the file is still there)" : "; deleted it");
+  }
+  if (call.outcome == "kept") {
+    return "did not apply " + file + ": its settings could not be stored (see the error above)" +
+           (kept ? "; the file stays for the next start" : ", and the file is gone");
+  }
   std::string line = "applied " + file;
   if (!call.errors.empty()) line += " with " + std::to_string(call.errors.size()) + " error(s)";
-  return line + (deviceFileExists(file) ? " (the file is still there)" : " and deleted it");
+  return line + (kept ? " (the file is still there)" : " and deleted it");
+}
+
+// The apply whose settings could not be stored, after which the launcher applies nothing
+// more; null when there is none.
+const ReportEntry* stoppingCall(const std::vector<const ReportEntry*>& applied) {
+  for (const ReportEntry* call : applied) {
+    if (call->outcome == "kept") return call;
+  }
+  return nullptr;
 }
 
 bool isOption(const std::string& word, const char* shortWord, const char* longWord) {
@@ -138,6 +157,7 @@ std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntr
         "the package root (APPS) is not set as a text: the launcher finds no package folder");
   }
   std::vector<const ReportEntry*> applied = applyCalls(report);
+  const ReportEntry* stopped = stoppingCall(applied);
   bool familyApplied = false;
   for (const ReportEntry* call : applied) {
     lines.push_back(appliedLine(*call));
@@ -148,7 +168,11 @@ std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntr
     for (const ReportEntry* call : applied)
       wasApplied = wasApplied || sameName(fileNameOf(call->file), name);
     if (wasApplied) continue;
-    if (isOneOf(name, familyNames())) {
+    if (stopped != nullptr && (isOneOf(name, generalNames()) || isOneOf(name, familyNames()))) {
+      lines.push_back("waiting for the next start: " + packageFolder_ + "\\" + name +
+                      " (the run stopped when the settings of " + stopped->file +
+                      " could not be stored)");
+    } else if (isOneOf(name, familyNames())) {
       lines.push_back("waiting for a later run: " + packageFolder_ + "\\" + name +
                       " (a run applies only the first device-family file present)");
     } else if (!isOneOf(name, generalNames())) {
@@ -161,7 +185,7 @@ std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntr
                       "; see qrvdevice help run");
     }
   }
-  if (!familyApplied) {
+  if (!familyApplied && stopped == nullptr) {
     const ReportEntry* exported = exportEntry(report);
     std::string what =
         applied.empty() ? "no package file found" : "no device-family package file found";
