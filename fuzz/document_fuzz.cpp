@@ -13,7 +13,9 @@
 //   windows are untouched, each part of the settings changed only if the document holds an
 //   element with an id that writes it, and every text of an application, a hotkey or an error
 //   page is one the device held before, a value of the document (as written or decoded from
-//   binHex) cut to its record, or empty.
+//   binHex) cut to its record, or empty;
+// - what the device stores, it can export: the export of the device reports no error, and
+//   applying that export to the same device changes nothing.
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_device.h"
 #include "manager/config_manager.h"
@@ -61,6 +63,7 @@ const char kNeutralDocument[] =
 struct Fixture {
   fs::path root;
   ApplyConfigurationFn apply = nullptr;
+  GetConfigurationFn getConfiguration = nullptr;
   std::string registryBefore;
   DeviceState before;
 };
@@ -109,6 +112,9 @@ void loadManager() {
   fixture.apply = reinterpret_cast<ApplyConfigurationFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(manager, kApplyConfigurationEntry)));
   FUZZ_CHECK(fixture.apply != nullptr, "the manager has applyConfiguration");
+  fixture.getConfiguration = reinterpret_cast<GetConfigurationFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(manager, kGetConfigurationEntry)));
+  FUZZ_CHECK(fixture.getConfiguration != nullptr, "the manager has getConfiguration");
 }
 
 void restore() {
@@ -378,6 +384,36 @@ void checkAfter(const std::string& content, std::int32_t result) {
              "the error pages changed without an error page element");
 }
 
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += "\n  " + text;
+  return all;
+}
+
+// The device exports what it stores without an error, and the export applied to the device
+// changes nothing.
+void checkExportRoundTrip() {
+  const DeviceState stored = readState();
+  WCHAR buffer[512] = {0};
+  const std::int32_t exported = fixture.getConfiguration(buffer, 512);
+  DeviceState after = readState();
+  FUZZ_CHECK(!after.report.empty() && after.report.back().call == "getConfiguration",
+             "the export left its report entry");
+  FUZZ_CHECK(exported == 0 && after.report.back().errors.empty(),
+             "what the device stores, it exports without an error:" +
+                 joined(after.report.back().errors));
+  const std::string document = fuzzdevice::readFile(deviceFile("Temp/CVConfiguration.xml"));
+  fuzzdevice::replaceFile(deviceFile("Temp/again.cfg"), document);
+  const std::int32_t reapplied = fixture.apply(WSTR("\\Temp\\again.cfg"));
+  after = readState();
+  FUZZ_CHECK(reapplied == 0 && after.report.back().errors.empty(),
+             "the export applies without an error:" + joined(after.report.back().errors));
+  FUZZ_CHECK(settingsJson(after) == settingsJson(stored),
+             "applying the export to the device changes nothing:\n--- stored:\n" +
+                 settingsJson(stored) + "--- after applying its export:\n" + settingsJson(after) +
+                 "--- the export:\n" + document);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -394,5 +430,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   restore();
   std::int32_t result = applyFile(content);
   checkAfter(content, result);
+  checkExportRoundTrip();
   return 0;
 }
