@@ -57,6 +57,10 @@ std::int32_t applyFile(const WCHAR* path) {
                     problemText(registry).c_str(), file);
     return keep(report);
   }
+  // Loaded first: a file too large for a document is refused before it is read at all.
+  ComRef<IXMLDOMDocument> document = loadConfigurationFile(file, report);
+  if (!document) return finish(report);
+
   AppliedFile identified;
   identified.path = file;
   const bool known = device::readFileIdentity(file, identified.identity).ok();
@@ -68,9 +72,6 @@ std::int32_t applyFile(const WCHAR* path) {
     report.setOutcome(kOutcomeAppliedAlready);
     return finish(report);
   }
-
-  ComRef<IXMLDOMDocument> document = loadConfigurationFile(file, report);
-  if (!document) return finish(report);
 
   if (!applyDocument(document.get(), file, report)) return finish(report);
   // Recorded in the call's transaction: the record lands with the settings, or neither does.

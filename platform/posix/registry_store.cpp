@@ -373,8 +373,8 @@ LONG commitTransaction(std::string& problem) {
     s.dropCache();  // the tree may hold writes of the call that the file never got
     return ERROR_WRITE_FAULT;
   }
-  LONG status = s.dirty ? ERROR_SUCCESS : load(s);
-  if (status == ERROR_SUCCESS) status = commit(s);
+  // A transaction that wrote nothing has nothing to commit.
+  LONG status = commit(s);
   if (status != ERROR_SUCCESS) problem = s.problem;
   return status;
 }
