@@ -27,8 +27,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -384,6 +386,48 @@ void checkAfter(const std::string& content, std::int32_t result) {
              "the error pages changed without an error page element");
 }
 
+// The hotkeys as the device uses them: a load puts the ten built-in keys (F1 to F10, no
+// action) first and the stored hotkeys over them or after them, so a stored list with or
+// without a built-in key that does nothing is the same list to the device. In one order, so
+// that lists of the same hotkeys compare equal.
+std::vector<StoredHotkeyEntry> effectiveHotkeys(const std::vector<StoredHotkeyEntry>& stored) {
+  std::vector<StoredHotkeyEntry> hotkeys;
+  for (std::uint32_t key = 179; key <= 188; ++key) {
+    StoredHotkeyEntry builtIn;
+    builtIn.keyCode = key;
+    builtIn.modifiers = 0;
+    builtIn.action = kNoAction;
+    builtIn.data = 1;
+    hotkeys.push_back(builtIn);
+  }
+  for (const StoredHotkeyEntry& entry : stored) {
+    bool merged = false;
+    for (std::size_t slot = 0; slot < 10 && !merged; ++slot) {
+      StoredHotkeyEntry& builtIn = hotkeys[slot];
+      if (builtIn.keyCode != entry.keyCode || builtIn.modifiers != entry.modifiers) continue;
+      builtIn.action = entry.action;
+      builtIn.application = entry.application;
+      builtIn.arguments = entry.arguments;
+      merged = true;
+    }
+    if (!merged) hotkeys.push_back(entry);
+  }
+  auto key = [](const StoredHotkeyEntry& h) {
+    return std::make_tuple(h.keyCode, h.modifiers, h.action, h.data, h.application, h.arguments);
+  };
+  std::sort(hotkeys.begin(), hotkeys.end(),
+            [&](const StoredHotkeyEntry& a, const StoredHotkeyEntry& b) { return key(a) < key(b); });
+  return hotkeys;
+}
+
+// The settings as the device uses them, for comparing two states.
+std::string effectiveJson(const DeviceState& state) {
+  DeviceState effective;
+  static_cast<LoadableState&>(effective) = state;
+  effective.settings.hotkeys = effectiveHotkeys(state.settings.hotkeys);
+  return stateToJson(effective);
+}
+
 std::string joined(const std::vector<std::string>& texts) {
   std::string all;
   for (const std::string& text : texts) all += "\n  " + text;
@@ -408,10 +452,10 @@ void checkExportRoundTrip() {
   after = readState();
   FUZZ_CHECK(reapplied == 0 && after.report.back().errors.empty(),
              "the export applies without an error:" + joined(after.report.back().errors));
-  FUZZ_CHECK(settingsJson(after) == settingsJson(stored),
+  FUZZ_CHECK(effectiveJson(after) == effectiveJson(stored),
              "applying the export to the device changes nothing:\n--- stored:\n" +
-                 settingsJson(stored) + "--- after applying its export:\n" + settingsJson(after) +
-                 "--- the export:\n" + document);
+                 effectiveJson(stored) + "--- after applying its export:\n" +
+                 effectiveJson(after) + "--- the export:\n" + document);
 }
 
 }  // namespace
