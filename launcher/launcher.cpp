@@ -19,9 +19,12 @@ struct Run {
   bool stopped = false;
 
   // Applies the file and deletes it, whatever the manager reported, except when the manager
-  // could not store its settings: such a file stays for the next start, as if the device had
-  // been switched off before the apply (deleted, the document would be lost), and the files
-  // after it wait with it, so that the next start applies them all in their order.
+  // could not store its settings: deleted, the document would be lost. Such a file stays where
+  // it is, as if the device had been switched off before its apply, rather than being moved
+  // aside: keeping it needs no room on a full disk, the next start applies it without anyone's
+  // help once the storage is mended, and the files after it wait with it, so that the next
+  // start applies them all in their order (a general file never lands after the device-family
+  // file that should override it).
   void applyAndDelete(const WCHAR* path) {
     if (manager.applyConfiguration(path) == kApplyNotStored) {
       stopped = true;
