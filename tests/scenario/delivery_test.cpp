@@ -174,6 +174,17 @@ TEST(Delivery, ADamagedRegistryIsSaidAndTheDocumentKept) {
       << run.out;
   EXPECT_EQ(run.out.find("holds no registered component"), std::string::npos) << run.out;
   EXPECT_TRUE(device.exists("Temp/doc.cfg"));
+
+  // The launcher finds its package folder in the registry: a run without arguments finds
+  // none, applies nothing and deletes nothing, and says why.
+  device.writeFile(std::string(kPackageFolder) + "QRVall.cfg", taskbarDocument(0));
+  CommandResult bare = device.ok({"run"});
+  const std::size_t said = bare.out.find("the registry cannot be read (");
+  EXPECT_NE(said, std::string::npos) << bare.out;
+  EXPECT_NE(bare.out.find(registry.string() + ":" + std::to_string(line) + ": ", said),
+            std::string::npos)
+      << bare.out;
+  EXPECT_TRUE(device.exists(std::string(kPackageFolder) + "QRVall.cfg"));
 }
 
 // A run that finds another under way waits for it and says so.

@@ -128,9 +128,12 @@ RunAccount::RunAccount(const std::vector<std::string>& args, const std::string* 
   if (words_.size() >= 2) pathExisted_ = deviceFileExists(words_[1]);
 
   RegistryValue root;
-  std::string problem;
-  if (readRegistryValue(kPackageRootValue, root, problem) &&
-      root.kind == RegistryValue::Kind::Text) {
+  if (!readRegistryValue(kPackageRootValue, root, registryProblem_)) {
+    root = RegistryValue::absent();
+  } else {
+    registryProblem_.clear();
+  }
+  if (root.kind == RegistryValue::Kind::Text) {
     packageFolder_ = root.text + "\\Mirdak";
     std::string host = hostOf(packageFolder_);
     std::error_code error;
@@ -152,7 +155,10 @@ std::vector<std::string> RunAccount::tell(const std::vector<ReportEntry>& report
 
 std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntry>& report) const {
   std::vector<std::string> lines;
-  if (packageFolder_.empty()) {
+  if (!registryProblem_.empty()) {
+    lines.push_back("the registry cannot be read (" + registryProblem_ +
+                    "): the launcher finds no package folder");
+  } else if (packageFolder_.empty()) {
     lines.push_back(
         "the package root (APPS) is not set as a text: the launcher finds no package folder");
   }
