@@ -107,6 +107,9 @@ BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) {
     ::close(in);
     return fail(ERROR_ACCESS_DENIED);
   }
+  // What a copy that crashed before its rename left beside the target goes first, also when
+  // this copy finds nothing to write.
+  posixio::removeStaleTemporaries(target, kCopyMarker);
   struct stat to;
   if (::stat(target.c_str(), &to) == 0) {
     // The same file under another spelling: copying would destroy it.
@@ -126,9 +129,7 @@ BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) {
     }
   }
   // The copy is written beside the target, synced, and renamed into place, so that a reader,
-  // or the device after a power cut, sees the old file or the whole new one. What a copy
-  // that crashed before its rename left beside the target goes first.
-  posixio::removeStaleTemporaries(target, kCopyMarker);
+  // or the device after a power cut, sees the old file or the whole new one.
   std::string temporary = posixio::temporaryBeside(target, kCopyMarker);
   posixio::NewFile out;
   if (!out.create(temporary, from.st_mode & 0777)) {

@@ -83,7 +83,6 @@ TEST(Delivery, TheNextStartRemovesACopyACrashLeftBehind) {
   const std::string running = "Windows/QRVConfig.dll.copy-" + std::to_string(::getpid());
   device.writeFile(crashed, std::string(4096, 'x'));
   device.writeFile(running, "being written");
-  std::filesystem::remove(device.file("Windows/QRVConfig.dll"));  // the next start copies it
   device.ok({"run"});
   EXPECT_FALSE(device.exists(crashed));
   EXPECT_TRUE(device.exists(running));
