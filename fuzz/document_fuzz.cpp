@@ -13,7 +13,9 @@
 //   windows are untouched, each part of the settings changed only if the document holds an
 //   element with an id that writes it, and every text of an application, a hotkey or an error
 //   page is one the device held before, a value of the document (as written or decoded from
-//   binHex) cut to its record, or empty.
+//   binHex) cut to its record, or empty;
+// - what the device stores, it can export: the export of the device reports no error, and
+//   applying that export to the same device changes nothing.
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_device.h"
 #include "manager/config_manager.h"
@@ -25,8 +27,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -61,6 +65,7 @@ const char kNeutralDocument[] =
 struct Fixture {
   fs::path root;
   ApplyConfigurationFn apply = nullptr;
+  GetConfigurationFn getConfiguration = nullptr;
   std::string registryBefore;
   DeviceState before;
 };
@@ -109,6 +114,9 @@ void loadManager() {
   fixture.apply = reinterpret_cast<ApplyConfigurationFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(manager, kApplyConfigurationEntry)));
   FUZZ_CHECK(fixture.apply != nullptr, "the manager has applyConfiguration");
+  fixture.getConfiguration = reinterpret_cast<GetConfigurationFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(manager, kGetConfigurationEntry)));
+  FUZZ_CHECK(fixture.getConfiguration != nullptr, "the manager has getConfiguration");
 }
 
 void restore() {
@@ -378,6 +386,78 @@ void checkAfter(const std::string& content, std::int32_t result) {
              "the error pages changed without an error page element");
 }
 
+// The hotkeys as the device uses them: a load puts the ten built-in keys (F1 to F10, no
+// action) first and the stored hotkeys over them or after them, so a stored list with or
+// without a built-in key that does nothing is the same list to the device. In one order, so
+// that lists of the same hotkeys compare equal.
+std::vector<StoredHotkeyEntry> effectiveHotkeys(const std::vector<StoredHotkeyEntry>& stored) {
+  std::vector<StoredHotkeyEntry> hotkeys;
+  for (std::uint32_t key = 179; key <= 188; ++key) {
+    StoredHotkeyEntry builtIn;
+    builtIn.keyCode = key;
+    builtIn.modifiers = 0;
+    builtIn.action = kNoAction;
+    builtIn.data = 1;
+    hotkeys.push_back(builtIn);
+  }
+  for (const StoredHotkeyEntry& entry : stored) {
+    bool merged = false;
+    for (std::size_t slot = 0; slot < 10 && !merged; ++slot) {
+      StoredHotkeyEntry& builtIn = hotkeys[slot];
+      if (builtIn.keyCode != entry.keyCode || builtIn.modifiers != entry.modifiers) continue;
+      builtIn.action = entry.action;
+      builtIn.application = entry.application;
+      builtIn.arguments = entry.arguments;
+      merged = true;
+    }
+    if (!merged) hotkeys.push_back(entry);
+  }
+  auto key = [](const StoredHotkeyEntry& h) {
+    return std::make_tuple(h.keyCode, h.modifiers, h.action, h.data, h.application, h.arguments);
+  };
+  std::sort(hotkeys.begin(), hotkeys.end(),
+            [&](const StoredHotkeyEntry& a, const StoredHotkeyEntry& b) { return key(a) < key(b); });
+  return hotkeys;
+}
+
+// The settings as the device uses them, for comparing two states.
+std::string effectiveJson(const DeviceState& state) {
+  DeviceState effective;
+  static_cast<LoadableState&>(effective) = state;
+  effective.settings.hotkeys = effectiveHotkeys(state.settings.hotkeys);
+  return stateToJson(effective);
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += "\n  " + text;
+  return all;
+}
+
+// The device exports what it stores without an error, and the export applied to the device
+// changes nothing.
+void checkExportRoundTrip() {
+  const DeviceState stored = readState();
+  WCHAR buffer[512] = {0};
+  const std::int32_t exported = fixture.getConfiguration(buffer, 512);
+  DeviceState after = readState();
+  FUZZ_CHECK(!after.report.empty() && after.report.back().call == "getConfiguration",
+             "the export left its report entry");
+  FUZZ_CHECK(exported == 0 && after.report.back().errors.empty(),
+             "what the device stores, it exports without an error:" +
+                 joined(after.report.back().errors));
+  const std::string document = fuzzdevice::readFile(deviceFile("Temp/CVConfiguration.xml"));
+  fuzzdevice::replaceFile(deviceFile("Temp/again.cfg"), document);
+  const std::int32_t reapplied = fixture.apply(WSTR("\\Temp\\again.cfg"));
+  after = readState();
+  FUZZ_CHECK(reapplied == 0 && after.report.back().errors.empty(),
+             "the export applies without an error:" + joined(after.report.back().errors));
+  FUZZ_CHECK(effectiveJson(after) == effectiveJson(stored),
+             "applying the export to the device changes nothing:\n--- stored:\n" +
+                 effectiveJson(stored) + "--- after applying its export:\n" +
+                 effectiveJson(after) + "--- the export:\n" + document);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -394,5 +474,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   restore();
   std::int32_t result = applyFile(content);
   checkAfter(content, result);
+  checkExportRoundTrip();
   return 0;
 }

@@ -14,17 +14,17 @@ namespace {
 // The keys of one root, in stored order.
 std::vector<const regfile::Key*> keysOf(const regfile::Tree& tree, int root) {
   std::vector<const regfile::Key*> keys;
-  for (const regfile::Key& key : tree.keys()) {
-    if (key.root == root) keys.push_back(&key);
+  for (const regfile::Key* key : tree.keys()) {
+    if (key->root == root) keys.push_back(key);
   }
   return keys;
 }
 
 bool sameValues(const regfile::Key& a, const regfile::Key& b) {
-  if (a.values.size() != b.values.size()) return false;
-  for (std::size_t i = 0; i < a.values.size(); ++i) {
-    const regfile::Value& x = a.values[i];
-    const regfile::Value& y = b.values[i];
+  if (a.valueCount() != b.valueCount()) return false;
+  for (std::size_t i = 0; i < a.valueCount(); ++i) {
+    const regfile::Value& x = a.valueAt(i);
+    const regfile::Value& y = b.valueAt(i);
     if (x.name != y.name || x.type != y.type || x.data != y.data) return false;
   }
   return true;

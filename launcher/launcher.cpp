@@ -15,6 +15,23 @@ struct Run {
   ArgumentTable arguments;
   ManagerBinding manager;
   WCHAR exchange[kExchangeCapacity] = {};
+  // The settings of an applied file could not be stored: the run applies nothing more.
+  bool stopped = false;
+
+  // Applies the file and deletes it, whatever the manager reported, except when the manager
+  // could not store its settings: deleted, the document would be lost. Such a file stays where
+  // it is, as if the device had been switched off before its apply, rather than being moved
+  // aside: keeping it needs no room on a full disk, the next start applies it without anyone's
+  // help once the storage is mended, and the files after it wait with it, so that the next
+  // start applies them all in their order (a general file never lands after the device-family
+  // file that should override it).
+  void applyAndDelete(const WCHAR* path) {
+    if (manager.applyConfiguration(path) == kApplyNotStored) {
+      stopped = true;
+      return;
+    }
+    DeleteFileW(path);
+  }
 
   void clearExchange() {
     for (WCHAR& unit : exchange) unit = 0;
@@ -32,8 +49,7 @@ struct Run {
     if (arguments.cut[2] || path[0] == 0 || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) {
       return;
     }
-    manager.applyConfiguration(path);
-    DeleteFileW(path);
+    applyAndDelete(path);
   }
 
   // Copies the manager's export to argument 2 and deletes the manager's file. Nothing is
@@ -64,8 +80,8 @@ struct Run {
   void applyPackageFiles() {
     for (const WCHAR* name : kGeneralFiles) {
       if (FindPackageFile(name, arguments)) {
-        manager.applyConfiguration(arguments[2]);
-        DeleteFileW(arguments[2]);
+        applyAndDelete(arguments[2]);
+        if (stopped) return;
       }
     }
     arguments.count = 1;

@@ -48,6 +48,13 @@ void CallReport::addWarning(const WCHAR* format, ...) {
   va_end(args);
 }
 
+void CallReport::addNote(const WCHAR* format, ...) {
+  va_list args;
+  va_start(args, format);
+  notes_.push_back(formatMessage(format, args));
+  va_end(args);
+}
+
 ComRef<IXMLDOMDocument> CallReport::newReportDocument() {
   ComRef<IXMLDOMDocument> document;
   VARIANT_BOOL loaded = VARIANT_FALSE;
@@ -72,6 +79,11 @@ void CallReport::writeLogEntry() const {
   entry["file"] = file_;
   entry["errors"] = errors_;
   entry["warnings"] = warnings_;
+  if (!notes_.empty()) entry["notes"] = notes_;
+  if (!outcome_.empty()) entry["outcome"] = outcome_;
+  // Two runs may share the log: each entry says which run it belongs to.
+  const std::string run = device::runTag();
+  if (!run.empty()) entry["run"] = run;
   // The log is for people: a call's outcome never hangs on whether its line could be written.
   (void)device::appendStateLine(
       kReportLog, entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -15,7 +15,11 @@ typedef std::int32_t (*GetConfigurationFn)(WCHAR* buffer, std::int32_t capacity)
 // Applies the configuration document in the file at `path`.
 typedef std::int32_t (*ApplyConfigurationFn)(const WCHAR* path);
 // All three answer 0 when the call ran without errors, -1 otherwise; the errors and warnings
-// go to the report log.
+// go to the report log. applyConfiguration answers kApplyNotStored when the file's settings
+// could not be stored (the device could not be locked, the registry could not be read or
+// written): nothing of the file was applied, and its caller keeps the file, so that no
+// document is lost.
+constexpr std::int32_t kApplyNotStored = -2;
 
 constexpr const char* kGetInfoEntry = "getInfo";
 constexpr const char* kGetConfigurationEntry = "getConfiguration";

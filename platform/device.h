@@ -5,6 +5,7 @@
 #include "platform/result.h"
 #include "platform/text.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,22 @@ std::string statePath(const char* name);
 Result appendStateLine(const char* name, const std::string& line);
 // The lines of a state file, oldest first; empty when the file is absent.
 std::vector<std::string> readStateLines(const char* name);
-// Removes the file; clearing an absent file is ok.
+// Removes the file, durably (the state folder is synced); clearing an absent file is ok.
 Result clearStateFile(const char* name);
+// Replaces the state file with `content`, durably: see replaceHostFile.
+Result replaceStateFile(const char* name, const std::string& content);
+
+// Replaces the host file at `hostPath` with `content` durably: a new file is written beside
+// it and synced, renamed over it, and the folder is synced, so that a reader, or the device
+// after a power cut, finds the old file or the whole new one, never a part. A failure names
+// the file and the system's reason; the old file is then left as it was.
+Result replaceHostFile(const std::string& hostPath, const std::string& content);
+
+// The tag of the run this process belongs to (empty: none), which a program that starts the
+// launcher sets for it and its manager calls, so that what each run logs can be told apart.
+std::string runTag();
+// Sets the tag for this process and the programs it starts.
+void setRunTag(const std::string& tag);
 
 // Holds the device-wide lock from construction to destruction. Calls on one device never
 // interleave: a second process waits. The lock may be taken again by the holder's own process.
@@ -71,12 +86,40 @@ class Lock {
   // Why the lock could not be taken.
   const Result& status() const { return status_; }
 
+  // Makes the registry writes made while the lock is held durable now, in one commit, and
+  // says whether they are: a failure names the file and the system's reason, and the writes
+  // are then lost (the registry keeps the state of the last commit). A call commits before it
+  // returns, so that its caller may rely on what it stored; writes after this commit land
+  // when the lock is let go.
+  Result commit();
+
  private:
   Result status_ = Result::failure("");
   // The lock file this object holds, and the process that took it: it lets go of that one
   // even when the device root changed in between, and a forked child of none.
   std::string path_;
   unsigned long process_ = 0;
+};
+
+// Holds the run lock (a state file of its own, beside the device lock) from construction to
+// destruction: a program that runs the launcher and tells what that run did holds it for the
+// whole run, so that two such runs on one device follow each other. A second process waits,
+// and can say that it did.
+class RunLock {
+ public:
+  RunLock();
+  ~RunLock();
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+  bool held() const { return status_.ok(); }
+  const Result& status() const { return status_; }
+  // Whether another process held the lock when this one asked for it.
+  bool waited() const { return waited_; }
+
+ private:
+  Result status_ = Result::failure("");
+  bool waited_ = false;
+  std::intptr_t handle_ = 0;
 };
 
 // The registry as this process last found it: ok, or what is wrong with it (which file, which

@@ -1,9 +1,11 @@
-// The device layer's portable half: device-path splitting, state-file lines, and the device
-// lock's bookkeeping (nesting within a process, the registry transaction it spans), each
-// target taking and letting go of the system's lock alone.
+// The device layer's portable half: device-path splitting, state-file lines, the device
+// lock's bookkeeping (nesting within a process, the registry transaction it spans) and the run
+// lock, each target taking and letting go of the system's lock alone; and the content hash of
+// a file's identity.
 #include "platform/device_common.h"
 
 #include "platform/device.h"
+#include "platform/file_identity.h"
 
 #include <map>
 #include <mutex>
@@ -123,6 +125,30 @@ Lock::Lock() {
   detail::beginRegistryTransaction();
 }
 
+Result Lock::commit() {
+  if (!held()) return status_;
+  if (process_ != detail::currentProcess()) return Result::failure("the lock is another process's");
+  return detail::commitRegistryTransaction();
+}
+
+Result replaceStateFile(const char* name, const std::string& content) {
+  Result folder = detail::ensureStateDir();
+  if (!folder) return folder;
+  return replaceHostFile(statePath(name), content);
+}
+
+RunLock::RunLock() {
+  status_ = detail::ensureStateDir();
+  if (!status_) return;
+  detail::LockHandle handle = 0;
+  status_ = detail::lockDeviceFile(statePath("run.lock"), handle, &waited_);
+  if (status_) handle_ = handle;
+}
+
+RunLock::~RunLock() {
+  if (held()) detail::unlockDeviceFile(handle_);
+}
+
 Lock::~Lock() {
   // A forked child's copy of its parent's lock holds nothing.
   if (!held() || process_ != detail::currentProcess()) return;
@@ -136,6 +162,15 @@ Lock::~Lock() {
     detail::unlockDeviceFile(entry->second.handle);
     table.held.erase(entry);
   }
+}
+
+}  // namespace device
+
+namespace device {
+
+std::uint64_t hashContent(std::uint64_t hash, const unsigned char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
 }
 
 }  // namespace device

@@ -28,8 +28,9 @@ bool readStateFile(const std::string& path, std::string& content);
 
 // The device lock's object of the system (a descriptor, a handle), as the target holds it.
 using LockHandle = std::intptr_t;
-// Opens the lock file at `path` and takes its lock, waiting while another process holds it.
-Result lockDeviceFile(const std::string& path, LockHandle& handle);
+// Opens the lock file at `path` and takes its lock, waiting while another process holds it;
+// `waited` (when given) tells whether it had to.
+Result lockDeviceFile(const std::string& path, LockHandle& handle, bool* waited = nullptr);
 // Lets the lock go and closes the handle. A handle inherited from a parent process is only
 // closed: the parent's lock stays in place.
 void unlockDeviceFile(LockHandle handle);
@@ -39,6 +40,8 @@ unsigned long currentProcess();
 // go, so that one device call lands whole (a no-op where the system's registry is used).
 void beginRegistryTransaction();
 void endRegistryTransaction();
+// Commits the registry writes of the transaction so far, durably (Lock::commit).
+Result commitRegistryTransaction();
 
 }  // namespace detail
 }  // namespace device

@@ -18,6 +18,7 @@ namespace device {
 namespace {
 
 constexpr char kRootVariable[] = "QRV_DEVICE_ROOT";
+constexpr char kRunTagVariable[] = "QRV_RUN_TAG";
 
 bool isDirectory(const std::string& path) {
   struct stat st;
@@ -107,12 +108,17 @@ bool readStateFile(const std::string& path, std::string& content) {
   return ok;
 }
 
-Result lockDeviceFile(const std::string& path, LockHandle& handle) {
+Result lockDeviceFile(const std::string& path, LockHandle& handle, bool* waited) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     return Result::failure("cannot open the device lock " + path + ": " + std::strerror(errno));
   }
-  if (!posixio::lockExclusive(fd)) {
+  bool busy = false;
+  if (waited) {
+    busy = !posixio::tryLockExclusive(fd);
+    *waited = busy;
+  }
+  if ((!waited || busy) && !posixio::lockExclusive(fd)) {
     Result failed = Result::failure("cannot lock " + path + ": " + std::strerror(errno));
     ::close(fd);
     return failed;
@@ -128,6 +134,13 @@ unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); 
 
 void beginRegistryTransaction() { regstore::beginTransaction(); }
 void endRegistryTransaction() { regstore::endTransaction(); }
+
+Result commitRegistryTransaction() {
+  std::string problem;
+  if (regstore::commitTransaction(problem) == ERROR_SUCCESS) return Result();
+  return Result::failure(problem.empty() ? statePath("registry.reg") + ": cannot be written"
+                                         : problem);
+}
 
 }  // namespace detail
 
@@ -177,8 +190,34 @@ std::string statePath(const char* name) {
 
 Result clearStateFile(const char* name) {
   std::string path = statePath(name);
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return Result();
-  return Result::failure("cannot clear " + path + ": " + std::strerror(errno));
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) return Result();
+    return Result::failure("cannot clear " + path + ": " + std::strerror(errno));
+  }
+  // The removal lives in the folder: until it is synced, a power cut may bring the file back.
+  if (!posixio::syncFolder(posixio::folderOf(path))) {
+    return Result::failure("cannot clear " + path + " durably: " + std::strerror(errno));
+  }
+  return Result();
+}
+
+Result replaceHostFile(const std::string& hostPath, const std::string& content) {
+  int error = 0;
+  if (posixio::replaceFile(hostPath, content, error)) return Result();
+  return Result::failure(hostPath + ": " + std::strerror(error));
+}
+
+std::string runTag() {
+  const char* value = std::getenv(kRunTagVariable);
+  return value ? value : "";
+}
+
+void setRunTag(const std::string& tag) {
+  if (tag.empty()) {
+    ::unsetenv(kRunTagVariable);
+  } else {
+    ::setenv(kRunTagVariable, tag.c_str(), 1);
+  }
 }
 
 }  // namespace device

@@ -2,9 +2,11 @@
 #include "platform/files.h"
 
 #include "platform/device.h"
+#include "platform/file_identity.h"
 #include "platform/posix/file_io.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -56,14 +58,23 @@ BOOL fail(DWORD error) {
   return FALSE;
 }
 
-bool copyContent(int from, int to) {
+bool copyContent(int from, posixio::NewFile& to) {
   char buffer[65536];
   for (;;) {
     long n = posixio::readSome(from, buffer, sizeof buffer);
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!posixio::writeAll(to, buffer, static_cast<std::size_t>(n))) return false;
+    if (!to.write(buffer, static_cast<std::size_t>(n))) return false;
   }
+}
+
+// The marker of a copy's temporary file beside its target (with the process id after it).
+constexpr char kCopyMarker[] = ".copy-";
+
+// 100 ns intervals since 1601, the epoch of the device's file times.
+std::uint64_t fileTicks(const struct timespec& t) {
+  return (static_cast<std::uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
+         static_cast<std::uint64_t>(t.tv_nsec) / 100;
 }
 
 // True when the file at `target` holds exactly what `in` holds (read from its start).
@@ -96,6 +107,9 @@ BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) {
     ::close(in);
     return fail(ERROR_ACCESS_DENIED);
   }
+  // What a copy that crashed before its rename left beside the target goes first, also when
+  // this copy finds nothing to write.
+  posixio::removeStaleTemporaries(target, kCopyMarker);
   struct stat to;
   if (::stat(target.c_str(), &to) == 0) {
     // The same file under another spelling: copying would destroy it.
@@ -116,30 +130,29 @@ BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) {
   }
   // The copy is written beside the target, synced, and renamed into place, so that a reader,
   // or the device after a power cut, sees the old file or the whole new one.
-  std::string temporary = target + ".copy-" + std::to_string(::getpid());
-  int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                   from.st_mode & 0777);
-  if (out < 0) {
+  std::string temporary = posixio::temporaryBeside(target, kCopyMarker);
+  posixio::NewFile out;
+  if (!out.create(temporary, from.st_mode & 0777)) {
     int error = errno;
     ::close(in);
     return fail(error == ENOENT ? ERROR_PATH_NOT_FOUND : errorFromErrno(error));
   }
-  bool ok = copyContent(in, out) && ::fsync(out) == 0;
+  bool ok = copyContent(in, out) && out.sync();
   int error = errno;
   ::close(in);
-  ok = ::close(out) == 0 && ok;
+  ok = out.close() && ok;
   if (ok) {
     // link() refuses an existing target, so a file that appeared meanwhile is kept.
     if (failIfExists) {
-      ok = ::link(temporary.c_str(), target.c_str()) == 0;
+      ok = posixio::linkFile(temporary, target);
       error = errno;
-      ::unlink(temporary.c_str());
+      posixio::removeFile(temporary);
       if (ok) posixio::syncFolder(posixio::folderOf(target));
       if (!ok) return fail(error == EEXIST ? ERROR_FILE_EXISTS : errorFromErrno(error));
       SetLastError(ERROR_SUCCESS);
       return TRUE;
     }
-    ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    ok = posixio::renameFile(temporary, target);
     error = errno;
     if (ok) posixio::syncFolder(posixio::folderOf(target));
   }
@@ -157,7 +170,10 @@ BOOL DeleteFileW(LPCWSTR file) {
   struct stat st;
   if (::lstat(host.c_str(), &st) != 0) return fail(missingError(host));
   if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
-  if (::unlink(host.c_str()) != 0) return fail(errorFromErrno(errno));
+  if (!posixio::removeFile(host)) return fail(errorFromErrno(errno));
+  // The removal lives in the folder; synced, a file deleted stays deleted after a power cut,
+  // as on the device.
+  if (!posixio::syncFolder(posixio::folderOf(host))) return fail(errorFromErrno(errno));
   return TRUE;
 }
 
@@ -187,10 +203,8 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, void* info
   if (!resolve(path, host)) return FALSE;
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return fail(missingError(host));
-  // 100 ns intervals since 1601, the epoch of the device's file times.
   auto fileTime = [](const struct timespec& t) {
-    std::uint64_t ticks = (static_cast<std::uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
-                          static_cast<std::uint64_t>(t.tv_nsec) / 100;
+    const std::uint64_t ticks = fileTicks(t);
     return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   };
   auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information);
@@ -204,3 +218,49 @@ BOOL GetFileAttributesExW(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, void* info
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
+
+namespace device {
+
+Result readFileIdentity(const WCHAR* devicePath, FileIdentity& identity) {
+  identity = FileIdentity();
+  std::string host;
+  if (!devicePath || !hostPath(devicePath, host)) {
+    return Result::failure("the path names nothing on the device");
+  }
+  int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Result::failure(host + ": " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Result::failure(host + ": " + std::strerror(error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Result::failure(host + ": not a file");
+  }
+  // One open file gives all of it: the times and the bytes belong to one file.
+  std::uint64_t hash = kContentHashStart;
+  std::uint64_t size = 0;
+  unsigned char buffer[65536];
+  for (;;) {
+    long n = posixio::readSome(fd, reinterpret_cast<char*>(buffer), sizeof buffer);
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return Result::failure(host + ": " + std::strerror(error));
+    }
+    if (n == 0) break;
+    hash = hashContent(hash, buffer, static_cast<std::size_t>(n));
+    size += static_cast<std::uint64_t>(n);
+  }
+  ::close(fd);
+  identity.size = size;
+  identity.fileId = static_cast<std::uint64_t>(st.st_ino);
+  identity.modified = fileTicks(st.st_mtim);
+  identity.changed = fileTicks(st.st_ctim);
+  identity.contentHash = hash;
+  return Result();
+}
+
+}  // namespace device

@@ -215,7 +215,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
       added.name = name;
       added.type = type;
       added.data = std::move(bytes);
-      found->values.push_back(std::move(added));
+      found->setValue(std::move(added));
     }
     changed = true;
     return ERROR_SUCCESS;
@@ -228,14 +228,9 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     if (!(open.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     regfile::Key* found = tree.find(open.root, open.path);
     if (!found) return ERROR_FILE_NOT_FOUND;
-    for (auto it = found->values.begin(); it != found->values.end(); ++it) {
-      if (textCompareNoCase(it->name.c_str(), name.c_str()) == 0) {
-        found->values.erase(it);
-        changed = true;
-        return ERROR_SUCCESS;
-      }
-    }
-    return ERROR_FILE_NOT_FOUND;
+    if (!found->removeValue(name)) return ERROR_FILE_NOT_FOUND;
+    changed = true;
+    return ERROR_SUCCESS;
   });
 }
 
@@ -244,8 +239,9 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
   return changeTree(key, [&](const OpenKey& open, regfile::Tree& tree, bool& changed) -> LONG {
     Text path = join(open.path, subKey);
     if (path.empty()) return ERROR_ACCESS_DENIED;  // a root is never deleted
-    if (!tree.find(open.root, path)) return ERROR_FILE_NOT_FOUND;
-    if (!tree.children(open.root, path).empty()) return ERROR_ACCESS_DENIED;
+    const regfile::Key* found = tree.find(open.root, path);
+    if (!found) return ERROR_FILE_NOT_FOUND;
+    if (tree.childCount(*found) > 0) return ERROR_ACCESS_DENIED;
     changed = tree.remove(open.root, path);
     return ERROR_SUCCESS;
   });
@@ -258,8 +254,8 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD*
     const regfile::Key* found = tree.find(open.root, open.path);
     if (!found) return ERROR_FILE_NOT_FOUND;
     if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
-    if (index >= found->values.size()) return ERROR_NO_MORE_ITEMS;
-    const regfile::Value& value = found->values[index];
+    if (index >= found->valueCount()) return ERROR_NO_MORE_ITEMS;
+    const regfile::Value& value = found->valueAt(index);
     if (data && !size) return ERROR_INVALID_PARAMETER;
     if (*nameLength < value.name.size() + 1) return copyName(value.name, name, nameLength);
     if (data && *size < value.data.size()) return copyData(value, type, data, size);
@@ -272,11 +268,11 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD*
                    DWORD* classLength, void* lastWriteTime) {
   return withTree(key, [&](const OpenKey& open, regfile::Tree& tree) -> LONG {
     if (!(open.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    if (!tree.find(open.root, open.path)) return ERROR_FILE_NOT_FOUND;
+    const regfile::Key* found = tree.find(open.root, open.path);
+    if (!found) return ERROR_FILE_NOT_FOUND;
     if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
-    auto children = tree.children(open.root, open.path);
-    if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
-    LONG status = copyName(regfile::lastName(children[index]->path), name, nameLength);
+    if (index >= tree.childCount(*found)) return ERROR_NO_MORE_ITEMS;
+    LONG status = copyName(regfile::lastName(tree.childAt(*found, index).path), name, nameLength);
     if (status != ERROR_SUCCESS) return status;
     // Keys here carry no class and no write time.
     if (keyClass && classLength && *classLength > 0) keyClass[0] = 0;

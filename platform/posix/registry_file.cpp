@@ -74,6 +74,20 @@ int hexDigit(char c) {
 
 bool validUtf8(const std::string& s) { return textIsUtf8(s.data(), s.size()); }
 
+constexpr char kNotUtf8[] =
+    "the text is not UTF-8 (a file in an 8-bit code page must be saved as UTF-8 or as UTF-16LE)";
+
+// The line of `text` (UTF-16 code units) that unit `at` lies on, from 1.
+int unitLine(const Text& text, std::size_t at) {
+  int line = 1;
+  for (std::size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
+  return line;
+}
+
+bool startsWith(const std::string& s, const char* prefix, std::size_t length) {
+  return s.size() >= length && s.compare(0, length, prefix, length) == 0;
+}
+
 // A quoted text starting at `at` (the opening quote): \\ and \" are the escapes.
 bool readQuoted(const std::string& s, std::size_t& at, std::string& out) {
   ++at;
@@ -176,7 +190,7 @@ class Parser {
     Key* current = nullptr;
     for (i = 1; i < lines_.size(); ++i) {
       int lineNumber = static_cast<int>(i) + 1;
-      if (!validUtf8(lines_[i])) return fail(lineNumber, "the text is not UTF-8");
+      if (!validUtf8(lines_[i])) return fail(lineNumber, kNotUtf8);
       std::string line = trimRight(lines_[i]);
       std::size_t at = skipBlanks(line, 0);
       if (at == line.size() || line[at] == ';') continue;
@@ -196,7 +210,7 @@ class Parser {
         line.pop_back();
         ++i;
         const int continued = static_cast<int>(i) + 1;
-        if (!validUtf8(lines_[i])) return fail(continued, "the text is not UTF-8");
+        if (!validUtf8(lines_[i])) return fail(continued, kNotUtf8);
         std::string next = trimRight(lines_[i]);
         const std::size_t from = skipBlanks(next, 0);
         if (from == next.size() || hexDigit(next[from]) < 0) {
@@ -325,11 +339,7 @@ class Parser {
     } else {
       return fail(lineNumber, "expected \"text\", dword: or hex: after '='");
     }
-    if (Value* existing = key.findValue(value.name)) {
-      *existing = std::move(value);  // a later line for the same name wins
-    } else {
-      key.values.push_back(std::move(value));
-    }
+    key.setValue(std::move(value));  // a later line for the same name wins
     return true;
   }
 
@@ -365,45 +375,82 @@ class Parser {
 }  // namespace
 
 Value* Key::findValue(const Text& name) {
-  for (auto& v : values) {
-    if (textCompareNoCase(v.name.c_str(), name.c_str()) == 0) return &v;
-  }
-  return nullptr;
+  auto found = valueIndex_.find(device::detail::foldText(name));
+  return found == valueIndex_.end() ? nullptr : &*values_[found->second];
 }
 
 const Value* Key::findValue(const Text& name) const {
   return const_cast<Key*>(this)->findValue(name);
 }
 
+void Key::setValue(Value value) {
+  Text folded = device::detail::foldText(value.name);
+  auto found = valueIndex_.find(folded);
+  if (found != valueIndex_.end()) {
+    values_[found->second] = std::move(value);
+    return;
+  }
+  valueIndex_.emplace(std::move(folded), values_.size());
+  values_.emplace_back(std::move(value));
+}
+
+bool Key::removeValue(const Text& name) {
+  auto found = valueIndex_.find(device::detail::foldText(name));
+  if (found == valueIndex_.end()) return false;
+  values_[found->second].reset();
+  valueIndex_.erase(found);
+  ++removedValues_;
+  return true;
+}
+
+void Key::closeValueGaps() const {
+  if (removedValues_ == 0) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    if (!values_[i]) continue;
+    if (kept != i) {
+      values_[kept] = std::move(values_[i]);
+      valueIndex_[device::detail::foldText(values_[kept]->name)] = kept;
+    }
+    ++kept;
+  }
+  values_.resize(kept);
+  removedValues_ = 0;
+}
+
+const Value& Key::valueAt(std::size_t index) const {
+  closeValueGaps();
+  return *values_[index];
+}
+
 Tree::Tree() {
   for (int r = 0; r < kRootCount; ++r) {
-    Key root;
-    root.root = r;
-    keys_.push_back(root);
+    auto root = std::make_unique<Key>();
+    root->root = r;
+    root->orderSlot_ = order_.size();
+    index_.emplace(rootHash(r), root.get());
+    order_.push_back(std::move(root));
   }
-  reindex();
 }
 
-void Tree::reindex() {
-  index_.clear();
-  for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(pathHash(keys_[i].root, keys_[i].path), i);
-}
-
-std::size_t Tree::locate(int root, const Text& path, std::size_t length, std::uint64_t hash) const {
+Key* Tree::locate(int root, const Text& path, std::size_t length, std::uint64_t hash) const {
   auto range = index_.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
-    const Key& key = keys_[it->second];
-    if (key.root != root || key.path.size() != length) continue;
+    Key* key = it->second;
+    if (key->root != root || key->path.size() != length) continue;
     std::size_t i = 0;
-    while (i < length && textFoldCase(key.path[i]) == textFoldCase(path[i])) ++i;
-    if (i == length) return it->second;
+    while (i < length && textFoldCase(key->path[i]) == textFoldCase(path[i])) ++i;
+    if (i == length) return key;
   }
-  return keys_.size();
+  return nullptr;
 }
 
 Key* Tree::find(int root, const Text& path) {
-  std::size_t at = locate(root, path, path.size(), pathHash(root, path));
-  return at == keys_.size() ? nullptr : &keys_[at];
+  return locate(root, path, path.size(), pathHash(root, path));
+}
+
+const Key* Tree::find(int root, const Text& path) const {
+  return locate(root, path, path.size(), pathHash(root, path));
 }
 
 Key& Tree::create(int root, const Text& path, bool* created) {
@@ -418,48 +465,88 @@ Key& Tree::create(int root, const Text& path, bool* created) {
   }
   levels.emplace_back(path.size(), hash);
   // The deepest of them that exists already; those below it are new.
+  Key* parent = order_[static_cast<std::size_t>(root)].get();
   std::size_t level = levels.size();
   while (level > 0) {
-    std::size_t at = locate(root, path, levels[level - 1].first, levels[level - 1].second);
-    if (at != keys_.size()) {
-      if (level == levels.size()) return keys_[at];
+    Key* found = locate(root, path, levels[level - 1].first, levels[level - 1].second);
+    if (found) {
+      if (level == levels.size()) return *found;
+      parent = found;
       break;
     }
     --level;
   }
   for (; level < levels.size(); ++level) {
-    Key key;
-    key.root = root;
-    key.path = path.substr(0, levels[level].first);
-    keys_.push_back(std::move(key));
-    index_.emplace(levels[level].second, keys_.size() - 1);
+    auto key = std::make_unique<Key>();
+    key->root = root;
+    key->path = path.substr(0, levels[level].first);
+    key->parent_ = parent;
+    key->childSlot_ = parent->children_.size();
+    key->orderSlot_ = order_.size();
+    parent->children_.push_back(key.get());
+    index_.emplace(levels[level].second, key.get());
+    parent = key.get();
+    order_.push_back(std::move(key));
   }
   if (created) *created = true;
-  return keys_.back();
+  return *parent;
 }
 
 bool Tree::remove(int root, const Text& path) {
   if (path.empty()) return false;
-  std::size_t at = locate(root, path, path.size(), pathHash(root, path));
-  if (at == keys_.size()) return false;
-  keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(at));
-  reindex();
+  const std::uint64_t hash = pathHash(root, path);
+  Key* key = locate(root, path, path.size(), hash);
+  if (!key || childCount(*key) > 0) return false;
+  auto range = index_.equal_range(hash);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == key) {
+      index_.erase(it);
+      break;
+    }
+  }
+  Key* parent = key->parent_;
+  parent->children_[key->childSlot_] = nullptr;
+  ++parent->removedChildren_;
+  order_[key->orderSlot_].reset();
+  // The gaps of the whole order close once they are as many as the keys, so that each
+  // removal costs a constant share of the closing.
+  if (++removedKeys_ > order_.size() / 2) closeKeyGaps();
   return true;
 }
 
-std::vector<const Key*> Tree::children(int root, const Text& path) const {
-  std::vector<const Key*> result;
-  Text prefix = device::detail::foldText(path);
-  if (!prefix.empty()) prefix += '\\';
-  for (const auto& key : keys_) {
-    if (key.root != root || key.path.size() <= prefix.size()) continue;
-    Text folded = device::detail::foldText(key.path);
-    if (folded.compare(0, prefix.size(), prefix) == 0 &&
-        folded.find('\\', prefix.size()) == Text::npos) {
-      result.push_back(&key);
-    }
+void Tree::closeKeyGaps() {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    if (!order_[i]) continue;
+    if (kept != i) order_[kept] = std::move(order_[i]);
+    order_[kept]->orderSlot_ = kept;
+    ++kept;
   }
-  return result;
+  order_.resize(kept);
+  removedKeys_ = 0;
+}
+
+const Key& Tree::childAt(const Key& key, std::size_t index) const {
+  if (key.removedChildren_ > 0) {
+    std::size_t kept = 0;
+    for (Key* child : key.children_) {
+      if (!child) continue;
+      child->childSlot_ = kept;
+      key.children_[kept++] = child;
+    }
+    key.children_.resize(kept);
+    key.removedChildren_ = 0;
+  }
+  return *key.children_[index];
+}
+
+std::vector<const Key*> Tree::keys() const {
+  std::vector<const Key*> all;
+  all.reserve(order_.size() - removedKeys_);
+  for (const auto& key : order_) {
+    if (key) all.push_back(key.get());
+  }
+  return all;
 }
 
 Text normalizeKeyPath(const Text& path) {
@@ -496,21 +583,88 @@ Text lastName(const Text& path) {
   return slash == Text::npos ? path : path.substr(slash + 1);
 }
 
+bool decodeText(const std::string& content, std::string& utf8, ParseError& error) {
+  // Byte-order marks of the encodings this system does not read, longest first.
+  struct Mark {
+    const char* bytes;
+    std::size_t length;
+    const char* encoding;
+  };
+  static const Mark kRefused[] = {
+      {"\xFF\xFE\x00\x00", 4, "UTF-32LE"},
+      {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+      {"\xFE\xFF", 2, "UTF-16BE"},
+  };
+  for (const Mark& mark : kRefused) {
+    if (startsWith(content, mark.bytes, mark.length)) {
+      error.line = 1;
+      error.message = std::string("the file is ") + mark.encoding +
+                      "; a registry file is UTF-8, or UTF-16LE with a byte-order mark";
+      return false;
+    }
+  }
+  if (!startsWith(content, "\xFF\xFE", 2)) {
+    // UTF-16 without its mark shows as a zero byte beside each character of the header.
+    if (content.size() >= 2 && (content[0] == 0) != (content[1] == 0)) {
+      error.line = 1;
+      error.message = std::string("the file is ") + (content[1] == 0 ? "UTF-16LE" : "UTF-16BE") +
+                      " without a byte-order mark; a registry file is UTF-8, or UTF-16LE with "
+                      "a byte-order mark";
+      return false;
+    }
+    utf8 = content;
+    return true;
+  }
+  Text text;
+  text.reserve((content.size() - 2) / 2);
+  for (std::size_t at = 2; at + 1 < content.size(); at += 2) {
+    text += static_cast<WCHAR>(static_cast<unsigned char>(content[at]) |
+                               (static_cast<unsigned char>(content[at + 1]) << 8));
+  }
+  if (content.size() % 2 != 0) {
+    error.line = unitLine(text, text.size());
+    error.message = "the file ends inside a UTF-16 character (it was cut off)";
+    return false;
+  }
+  if (!textToUtf8Strict(text.c_str(), text.size(), utf8)) {
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+      const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+      if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;
+      } else if (high || low) {
+        bad = i;
+        break;
+      }
+    }
+    error.line = unitLine(text, bad);
+    error.message = "the UTF-16 text holds half of a character (an unpaired surrogate)";
+    return false;
+  }
+  return true;
+}
+
 bool parse(const std::string& content, Tree& tree, ParseError& error) {
   tree = Tree();
-  return Parser(content, tree, error).run();
+  std::string utf8;
+  if (!decodeText(content, utf8, error)) return false;
+  return Parser(utf8, tree, error).run();
 }
 
 std::string serialize(const Tree& tree) {
   std::string out = std::string(kHeader) + "\n\n";
+  const std::vector<const Key*> keys = tree.keys();
   for (int root = 0; root < kRootCount; ++root) {
-    for (const auto& key : tree.keys()) {
-      if (key.root != root || (key.path.empty() && key.values.empty())) continue;
+    for (const Key* stored : keys) {
+      const Key& key = *stored;
+      if (key.root != root || (key.path.empty() && key.valueCount() == 0)) continue;
       out += '[';
       out += kRootNames[root];
       if (!key.path.empty()) out += "\\" + textToUtf8(key.path.c_str(), key.path.size());
       out += "]\n";
-      for (const auto& value : key.values) {
+      for (std::size_t v = 0; v < key.valueCount(); ++v) {
+        const Value& value = key.valueAt(v);
         std::size_t lineStart = out.size();
         out += value.name.empty() ? "@" : quote(textToUtf8(value.name.c_str(), value.name.size()));
         out += '=';

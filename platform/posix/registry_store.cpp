@@ -46,6 +46,9 @@ struct Store {
   int lockFd = -1;
   std::string lockedPath;
   bool dirty = false;
+  // Why a write of the transaction could not be made (the file could not be read, its lock
+  // not taken); empty when every write went in. The commit then fails with it.
+  std::string lostWrite;
 
   std::function<Fault(Step)> faultHook;
 
@@ -149,11 +152,16 @@ LONG checkFile(Store& s, const std::string& path) {
   }
   std::string problem;
   regfile::ParseError error;
-  if (cutShort(path, content, problem)) {
+  std::string text;
+  if (!regfile::decodeText(content, text, error)) {
+    ::close(fd);
+    return badFile(s, path + ":" + std::to_string(error.line) + ": " + error.message);
+  }
+  if (cutShort(path, text, problem)) {
     ::close(fd);
     return badFile(s, problem);
   }
-  if (!regfile::parse(content, s.tree, error)) {
+  if (!regfile::parse(text, s.tree, error)) {
     ::close(fd);
     return badFile(s, path + ":" + std::to_string(error.line) + ": " + error.message);
   }
@@ -181,6 +189,14 @@ LONG load(Store& s, bool again = false) {
 
 Fault faultAt(const Store& s, Step step) { return s.faultHook ? s.faultHook(step) : Fault::None; }
 
+// The error a step failed with: the system's, or the one a test's fault stands for.
+int stepError(Fault fault) {
+  if (fault == Fault::Full) return ENOSPC;
+  return fault == Fault::None ? errno : EIO;
+}
+
+bool failsHere(Fault fault) { return fault == Fault::Fail || fault == Fault::Full; }
+
 // What a crash leaves in this process: nothing. The files stay as they are.
 void forgetAll(Store& s) {
   if (s.lockFd >= 0) ::close(s.lockFd);
@@ -201,47 +217,44 @@ LONG replace(Store& s) {
   const std::string path = registryPath();
   const std::string temporary = path + ".new";
   const std::string text = regfile::serialize(s.tree);
-  int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return writeFault(s, path, errno);
+  posixio::NewFile file;
+  if (!file.create(temporary)) return writeFault(s, path, errno);
   Fault fault = faultAt(s, Step::Write);
-  bool written = fault == Fault::None && posixio::writeAll(fd, text) && ::fsync(fd) == 0;
+  bool written = fault == Fault::None && file.write(text) && file.sync();
   struct stat st;
-  if (written) written = ::fstat(fd, &st) == 0;
-  int error = fault == Fault::None ? errno : EIO;
+  if (written) written = ::fstat(file.fd(), &st) == 0;
+  int error = stepError(fault);
   if (fault == Fault::Stop) {
-    ::close(fd);
     forgetAll(s);
     return ERROR_WRITE_FAULT;
   }
   if (written) {
     fault = faultAt(s, Step::Rename);
     if (fault == Fault::Stop) {
-      ::close(fd);
       forgetAll(s);
       return ERROR_WRITE_FAULT;
     }
-    written = fault == Fault::None && ::rename(temporary.c_str(), path.c_str()) == 0;
-    error = fault == Fault::None ? errno : EIO;
+    written = fault == Fault::None && posixio::renameFile(temporary, path);
+    error = stepError(fault);
   }
   if (!written) {
-    ::close(fd);
+    file.close();
     ::unlink(temporary.c_str());
     return writeFault(s, path, error);
   }
   fault = faultAt(s, Step::Renamed);
   if (fault == Fault::Stop) {
-    ::close(fd);
     forgetAll(s);
     return ERROR_WRITE_FAULT;
   }
   // The rename lives in the folder: until the folder is synced, a power cut may undo it.
-  if (fault == Fault::Fail || !posixio::syncFolder(posixio::folderOf(path))) {
-    error = fault == Fault::None ? errno : EIO;
-    remember(s, fd, st);  // the new file is in place and is what later reads see
+  if (failsHere(fault) || !posixio::syncFolder(posixio::folderOf(path))) {
+    error = stepError(fault);
+    remember(s, file.release(), st);  // the new file is in place and is what later reads see
     s.problem = path + ": cannot be made durable: " + std::strerror(error);
     return ERROR_WRITE_FAULT;
   }
-  remember(s, fd, st);
+  remember(s, file.release(), st);
   return ERROR_SUCCESS;
 }
 
@@ -313,7 +326,10 @@ LONG change(const std::function<LONG(regfile::Tree&, bool&)>& change) {
   adopt(s);
   if (s.depth > 0) {
     LONG status = holdLock(s);
-    if (status != ERROR_SUCCESS) return status;
+    if (status != ERROR_SUCCESS) {
+      if (s.lostWrite.empty()) s.lostWrite = s.problem;
+      return status;
+    }
     bool changed = false;
     status = change(s.tree, changed);
     if (changed) s.dirty = true;
@@ -339,16 +355,38 @@ LONG flush() {
   Store& s = store();
   std::lock_guard<std::mutex> guard(s.mutex);
   adopt(s);
-  LONG status = load(s);
-  if (status != ERROR_SUCCESS) return status;
-  return commit(s);
+  // Outside a transaction every write was committed when it was made; inside one, what was
+  // written becomes durable with the transaction's one commit, before the call returns.
+  return load(s);
+}
+
+LONG commitTransaction(std::string& problem) {
+  Store& s = store();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  adopt(s);
+  problem.clear();
+  if (s.depth == 0) return ERROR_SUCCESS;
+  if (!s.lostWrite.empty()) {
+    problem = s.lostWrite;
+    s.lostWrite.clear();
+    s.dirty = false;
+    s.dropCache();  // the tree may hold writes of the call that the file never got
+    return ERROR_WRITE_FAULT;
+  }
+  // A transaction that wrote nothing has nothing to commit.
+  LONG status = commit(s);
+  if (status != ERROR_SUCCESS) problem = s.problem;
+  return status;
 }
 
 void beginTransaction() {
   Store& s = store();
   std::lock_guard<std::mutex> guard(s.mutex);
   adopt(s);
-  if (s.depth++ == 0) s.fresh = false;
+  if (s.depth++ == 0) {
+    s.fresh = false;
+    s.lostWrite.clear();
+  }
 }
 
 void endTransaction() {

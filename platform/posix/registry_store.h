@@ -6,6 +6,7 @@
 #include "platform/posix/registry_file.h"
 
 #include <functional>
+#include <string>
 
 namespace regstore {
 
@@ -18,11 +19,17 @@ LONG read(const std::function<LONG(regfile::Tree&)>& read);
 // is committed, durably, before this returns.
 LONG change(const std::function<LONG(regfile::Tree&, bool& changed)>& change);
 
-// Commits, durably, what the current transaction has written so far; outside a transaction
-// there is nothing left to commit. ERROR_BADDB for a file that cannot be read,
-// ERROR_WRITE_FAULT when the commit failed (its writes are then lost: the file keeps the state
-// of the last commit).
+// RegFlushKey: outside a transaction every write was committed already; inside one, what was
+// written becomes durable with the transaction's one commit (commitTransaction, or its end),
+// never on its own. ERROR_BADDB for a file that cannot be read.
 LONG flush();
+
+// Commits, durably, what the current transaction has written so far (outside a transaction
+// there is nothing left to commit). ERROR_BADDB for a file that cannot be read,
+// ERROR_WRITE_FAULT when the commit failed or a write of the transaction could not be made:
+// its writes are then lost, the file keeps the state of the last commit, and `problem` says
+// which file and why.
+LONG commitTransaction(std::string& problem);
 
 // A transaction spans from the first begin to the matching end; nested pairs join the outer
 // one. Its writes reach the file in one replace when it ends. The device lock opens one for as
@@ -36,10 +43,11 @@ enum class Step {
   Rename,   // before the new file is renamed over the old one: stopping here is a crash
   Renamed,  // after the rename, before the folder is synced: stopping here is a crash
 };
-enum class Fault { None, Fail, Stop };
+enum class Fault { None, Fail, Full, Stop };
 // Called before each step of every replace (an empty function: none). Fail makes the step
-// fail as the system call would; Stop leaves the files as a crash there would and makes the
-// process forget what it held, as a restarted process would.
+// fail as the system call would with an I/O error, Full as it would on a full disk; Stop
+// leaves the files as a crash there would and makes the process forget what it held, as a
+// restarted process would.
 void setFaultHook(std::function<Fault(Step)> hook);
 
 }  // namespace regstore

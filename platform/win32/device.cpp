@@ -12,6 +12,7 @@ namespace device {
 namespace {
 
 constexpr wchar_t kRootVariable[] = L"QRV_DEVICE_ROOT";
+constexpr wchar_t kRunTagVariable[] = L"QRV_RUN_TAG";
 constexpr char kStateFolder[] = "QRVState";
 
 std::wstring wide(const std::string& utf8) { return textFromUtf8(utf8); }
@@ -98,14 +99,19 @@ bool readStateFile(const std::string& path, std::string& content) {
   return true;
 }
 
-Result lockDeviceFile(const std::string& path, LockHandle& handle) {
+Result lockDeviceFile(const std::string& path, LockHandle& handle, bool* waited) {
   HANDLE file = openShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) {
     return Result::failure("cannot open the device lock " + path + ": " +
                            systemMessage(GetLastError()));
   }
   OVERLAPPED at = {};
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+  bool busy = false;
+  if (waited) {
+    busy = !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+    *waited = busy;
+  }
+  if ((!waited || busy) && !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
     Result failed = Result::failure("cannot lock " + path + ": " + systemMessage(GetLastError()));
     CloseHandle(file);
     return failed;
@@ -126,6 +132,19 @@ unsigned long currentProcess() { return GetCurrentProcessId(); }
 // The system's registry makes each write durable itself: a device call has no transaction.
 void beginRegistryTransaction() {}
 void endRegistryTransaction() {}
+
+// The system's registry has no transactions: a commit flushes both roots, and a failure is
+// the system's error.
+Result commitRegistryTransaction() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    LONG status = RegFlushKey(root);
+    if (status != ERROR_SUCCESS) {
+      return Result::failure("the registry cannot be flushed: " +
+                             systemMessage(static_cast<DWORD>(status)));
+    }
+  }
+  return Result();
+}
 
 }  // namespace detail
 
@@ -158,6 +177,39 @@ bool hostPath(const WCHAR* devicePath, std::string& host) {
 
 std::string statePath(const char* name) {
   return withSeparator(rootDir()) + kStateFolder + "\\" + (name ? name : "");
+}
+
+Result replaceHostFile(const std::string& hostPath, const std::string& content) {
+  const std::string temporary = hostPath + ".new-" + std::to_string(GetCurrentProcessId());
+  HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return Result::failure(temporary + ": " + systemMessage(GetLastError()));
+  }
+  DWORD written = 0;
+  bool ok = content.empty() || (WriteFile(file, content.data(), static_cast<DWORD>(content.size()),
+                                          &written, nullptr) &&
+                                written == content.size());
+  if (ok) ok = FlushFileBuffers(file) != 0;
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  // The replace is written through: it is on the disk when the call returns.
+  if (ok) {
+    ok = MoveFileExW(wide(temporary).c_str(), wide(hostPath).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    error = GetLastError();
+  }
+  if (!ok) {
+    DeleteFileW(wide(temporary).c_str());
+    return Result::failure(hostPath + ": " + systemMessage(error));
+  }
+  return Result();
+}
+
+std::string runTag() { return environmentText(kRunTagVariable); }
+
+void setRunTag(const std::string& tag) {
+  SetEnvironmentVariableW(kRunTagVariable, tag.empty() ? nullptr : wide(tag).c_str());
 }
 
 Result clearStateFile(const char* name) {

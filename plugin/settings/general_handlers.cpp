@@ -126,6 +126,20 @@ void applyPassword(ConfigNode* node) {
   tellStored(node, device::StoreKind::Password, -1, 0, password);
 }
 
+// An error page is exported as binHex, which carries characters up to U+00FF only: a page
+// with a character above it could be stored but never exported again, so, as a password, it
+// is not stored and the page keeps its text.
+void refuseUnencodablePage(ConfigNode* node) {
+  const WCHAR* page = node->getString();
+  for (const WCHAR* at = page; *at != 0; ++at) {
+    if (*at > 0xFF) {
+      throw CVCException(WSTR("'%s' holds a character above U+00FF, which an export cannot ")
+                             WSTR("encode as binHex, and is not stored; the page keeps its text"),
+                         node->getName());
+    }
+  }
+}
+
 void movePassword(ConfigNode* node, Direction direction) {
   if (direction == Save) {
     WCHAR buffer[kPasswordCapacity] = {0};
@@ -189,6 +203,7 @@ int BrowserParamHandler(ConfigNode* node, ConfigNode* /*parent*/, Direction dire
   std::int32_t id = node->getId();
   if (moveSwitch(kBrowserSwitches, id, node, direction)) return 0;
   if (TextField page = ErrorPageTextField(settingsStore().errorPages, id)) {
+    if (direction == Apply) refuseUnencodablePage(node);
     moveText(node, direction, page);
     if (direction == Apply) {
       tellStored(node, device::StoreKind::ErrorPage, id - kFirstErrorPageId, 0, page.text);

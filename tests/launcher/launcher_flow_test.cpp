@@ -106,6 +106,66 @@ TEST(LauncherRun, NoArgumentFlowAppliesPackageFilesInOrder) {
   }
 }
 
+// A file whose settings the manager could not store stays for the next start, and so do the
+// files after it, so that the next start applies them all in their order.
+struct NotStoredRow {
+  const char* name;
+  std::string commandLine;
+  Lines present;  // files in the package folder
+  std::string notStored;
+  Lines calls;
+  Lines remaining;  // package files still there afterwards
+};
+
+const std::string kMirdakPath = kMirdakDevice;
+const NotStoredRow kNotStoredRows[] = {
+    {"a general file",
+     "",
+     {"QRVall.cfg", "QRVwm65.cfg", "ZUMAROall.cfg"},
+     kMirdakPath + "QRVall.cfg",
+     {"applyConfiguration " + kMirdakPath + "QRVall.cfg"},
+     {"QRVall.cfg", "QRVwm65.cfg", "ZUMAROall.cfg"}},
+    {"the last general file",
+     "",
+     {"QRVall.cfg", "QRVwm65.cfg", "ZUMAROall.cfg"},
+     kMirdakPath + "QRVwm65.cfg",
+     {"applyConfiguration " + kMirdakPath + "QRVall.cfg",
+      "applyConfiguration " + kMirdakPath + "QRVwm65.cfg"},
+     {"QRVwm65.cfg", "ZUMAROall.cfg"}},
+    {"the device-family file",
+     "",
+     {"QRVall.cfg", "ZUMAROall.cfg"},
+     kMirdakPath + "ZUMAROall.cfg",
+     {"applyConfiguration " + kMirdakPath + "QRVall.cfg",
+      "applyConfiguration " + kMirdakPath + "ZUMAROall.cfg"},
+     {"ZUMAROall.cfg"}},
+    {"a file named on the command line",
+     "/i \"" + kMirdakPath + "QRVall.cfg\"",
+     {"QRVall.cfg"},
+     kMirdakPath + "QRVall.cfg",
+     {"applyConfiguration " + kMirdakPath + "QRVall.cfg"},
+     {"QRVall.cfg"}},
+};
+
+class NotStoredRows : public ::testing::TestWithParam<NotStoredRow> {};
+
+TEST_P(NotStoredRows, TheFileIsKeptWithTheFilesAfterIt) {
+  const NotStoredRow& row = GetParam();
+  LauncherDevice device;
+  for (const std::string& name : row.present) device.writeFile(kMirdak + name, "<x/>");
+  (void)device::appendStateLine("stub-not-stored", row.notStored);
+  EXPECT_EQ(device.run(row.commandLine), 0);
+  EXPECT_EQ(device.calls(), row.calls);
+  Lines remaining;
+  for (const std::string& name : row.present) {
+    if (device.exists(kMirdak + name)) remaining.push_back(name);
+  }
+  EXPECT_EQ(remaining, row.remaining);
+}
+
+INSTANTIATE_TEST_SUITE_P(, NotStoredRows, ::testing::ValuesIn(kNotStoredRows),
+                         RowsNamedBy<&NotStoredRow::name>());
+
 const std::string kLongName(300, 'n');
 
 struct DispatchCase {

@@ -1,7 +1,9 @@
 // A stand-in configuration manager for the launcher's tests: records every call in the state
 // file "stub-calls" and exports as the state file "stub-export" tells it: "normal", "empty"
 // (no path), "full" (the buffer filled, no terminator), "path:P" (P is written and named), or
-// "unterminated:P" (P, then the rest of the buffer filled, no terminator).
+// "unterminated:P" (P, then the rest of the buffer filled, no terminator). An apply of a file
+// named in the state file "stub-not-stored" answers that its settings could not be stored.
+#include "manager/config_manager.h"
 #include "platform/device.h"
 #include "platform/export.h"
 
@@ -27,7 +29,11 @@ void writeDeviceFile(const Text& path, const std::string& content) {
 
 #if !defined(STUB_WITHOUT_APPLY)
 QRV_EXPORT std::int32_t applyConfiguration(const WCHAR* path) {
-  record("applyConfiguration " + textToUtf8(path));
+  const std::string file = textToUtf8(path);
+  record("applyConfiguration " + file);
+  for (const std::string& line : device::readStateLines("stub-not-stored")) {
+    if (line == file) return kApplyNotStored;
+  }
   return 0;
 }
 #endif

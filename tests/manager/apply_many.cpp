@@ -1,10 +1,14 @@
 // Applies one configuration file many times through the manager of a device, as one process
-// among several working on the same device: apply_many DEVICE_ROOT COUNT DEVICE_PATH.
+// among several working on the same device: apply_many DEVICE_ROOT COUNT DEVICE_PATH. Each
+// apply is of a copy of the file delivered anew (a file applied once is never applied again),
+// deleted after it.
 #include "manager/config_manager.h"
 #include "platform/device.h"
+#include "platform/files.h"
 #include "platform/library.h"
 
 #include <cstdlib>
+#include <random>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -17,7 +21,13 @@ int main(int argc, char** argv) {
   auto apply = reinterpret_cast<ApplyConfigurationFn>(
       reinterpret_cast<void (*)()>(GetProcAddress(manager, kApplyConfigurationEntry)));
   if (apply == nullptr) return 1;
-  for (int i = 0; i < count; ++i) apply(path.c_str());
+  // A name of this process's own: the other processes copy the same file.
+  const Text copy = path + textFromUtf8(".copy" + std::to_string(std::random_device{}()));
+  for (int i = 0; i < count; ++i) {
+    if (!CopyFileW(path.c_str(), copy.c_str(), FALSE)) return 1;
+    apply(copy.c_str());
+    DeleteFileW(copy.c_str());
+  }
   FreeLibrary(manager);
   return 0;
 }

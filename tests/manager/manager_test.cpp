@@ -102,19 +102,23 @@ TEST(ManagerApply, RefusesAFileLargerThanOneMebibyteBeforeReadingIt) {
 
 TEST(ManagerApply, HandsTheDocumentToItsComponentAndLogsTheReport) {
   StubManager device;
-  device.writeFile("Temp/a.cfg", kConfiguration);
   ASSERT_TRUE(device.load());
+  // Each call applies a file delivered anew: the very same file is applied once only.
+  device.writeFile("Temp/a.cfg", kConfiguration);
   EXPECT_EQ(device.apply("\\Temp\\a.cfg"), 0);
+  device.writeFile("Temp/a.cfg", kConfiguration);
   EXPECT_EQ(device.apply("\\Temp\\a.cfg"), 0);
   device.unload();
   ASSERT_TRUE(device.load());
+  device.writeFile("Temp/a.cfg", kConfiguration);
   EXPECT_EQ(device.apply("\\Temp\\a.cfg"), 0);
 
   // The library stays loaded across calls while the manager is, and goes with it.
   auto log = device.reportLog();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0], json::parse(R"({"call": "applyConfiguration", "file": "\\Temp\\a.cfg",
-                                    "errors": [], "warnings": ["apply 1"]})"));
+                                    "errors": [], "warnings": ["apply 1"],
+                                    "outcome": "applied"})"));
   EXPECT_EQ(log[1]["warnings"], json::parse(R"(["apply 2"])"));
   EXPECT_EQ(log[2]["warnings"], json::parse(R"(["apply 1"])"));
   EXPECT_EQ(device.counter(), "3");

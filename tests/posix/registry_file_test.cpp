@@ -2,6 +2,7 @@
 #include "platform/device.h"
 #include "platform/registry.h"
 
+#include "support/row_names.h"
 #include "support/temp_device.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +391,173 @@ TEST(RegistryFile, ChangeByHandIsSeenByTheNextCall) {
   EXPECT_EQ(query(HKEY_CURRENT_USER, WSTR("Software\\Corvane"), WSTR("n")).data,
             (std::vector<BYTE>{2, 0, 0, 0}));
   RegCloseKey(key);
+}
+
+// The registry file as the platform's registry editor writes it, and files in encodings
+// this system does not read, refused by their name.
+struct EncodingRow {
+  const char* name;
+  std::string bytes;
+  const char* refusal;  // null: the file reads
+};
+
+const char kEditorText[] =
+    "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane]\r\n"
+    "\"Page\"=\"\\\\Windows\\\\St\xC3\xB6rung \xE2\x80\x93 bitte.htm\"\r\n"
+    "\"Count\"=dword:00000007\r\n\r\n";
+
+// `utf8` (no characters beyond the basic plane) as UTF-16 bytes, little- or big-endian, with
+// or without a byte-order mark.
+std::string utf16(const std::string& utf8, bool bigEndian, bool mark) {
+  Text text = textFromUtf8(utf8);
+  if (mark) text.insert(text.begin(), WCHAR(0xFEFF));
+  std::string bytes;
+  for (WCHAR unit : text) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+const EncodingRow kEncodingRows[] = {
+    {"UTF-16LE with a byte-order mark", utf16(kEditorText, false, true), nullptr},
+    {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + std::string(kEditorText), nullptr},
+    {"UTF-16BE with a byte-order mark", utf16(kEditorText, true, true),
+     ":1: the file is UTF-16BE; a registry file is UTF-8, or UTF-16LE with a byte-order mark"},
+    {"UTF-32LE with a byte-order mark", "\xFF\xFE" + std::string("\0\0W\0\0\0", 6),
+     ":1: the file is UTF-32LE"},
+    {"UTF-16LE without a byte-order mark", utf16(kEditorText, false, false),
+     ":1: the file is UTF-16LE without a byte-order mark"},
+    {"UTF-16LE cut inside a character", utf16(kEditorText, false, true) + "\n",
+     ": the file ends inside a UTF-16 character (it was cut off)"},
+    {"UTF-16LE cut inside a line", utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\x]\r\n\"a\"=dw", false, true),
+     ":4: the file ends inside a line (it was cut off)"},
+    {"UTF-16LE with half a character",
+     utf16(kEditorText, false, true).substr(0, 76) + std::string("\x00\xD8", 2) +
+         utf16(kEditorText, false, true).substr(76),
+     ": the UTF-16 text holds half of a character (an unpaired surrogate)"},
+    {"an 8-bit code page",
+     "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\x]\n\"a\"=\"St\xF6rung\"\n",
+     ":4: the text is not UTF-8 (a file in an 8-bit code page must be saved as UTF-8 or as "
+     "UTF-16LE)"},
+};
+
+class EncodingRows : public ::testing::TestWithParam<EncodingRow> {};
+
+TEST_P(EncodingRows, TheFileReadsOrIsRefusedByItsEncoding) {
+  const EncodingRow& row = GetParam();
+  TempDevice dev;
+  const auto path = registryFile(dev);
+  writeHostFile(path, row.bytes);
+  Read page = query(HKEY_CURRENT_USER, WSTR("Software\\Corvane"), WSTR("page"));
+  if (row.refusal) {
+    EXPECT_EQ(page.status, ERROR_BADDB);
+    EXPECT_NE(device::registryStatus().problem().find(row.refusal), std::string::npos)
+        << device::registryStatus().problem();
+    EXPECT_EQ(readHostFile(path), row.bytes) << "a file refused is never touched";
+    return;
+  }
+  ASSERT_EQ(page.status, ERROR_SUCCESS) << device::registryStatus().problem();
+  EXPECT_EQ(page.data, text16(WSTR("\\Windows\\St\u00f6rung \u2013 bitte.htm")));
+  EXPECT_EQ(query(HKEY_CURRENT_USER, WSTR("Software\\Corvane"), WSTR("count")).data,
+            (std::vector<BYTE>{7, 0, 0, 0}));
+  // Written back as UTF-8, as every registry file this system writes.
+  HKEY key = create(HKEY_CURRENT_USER, WSTR("Software\\Corvane"));
+  ASSERT_EQ(setBytes(key, WSTR("Count"), REG_DWORD, {8, 0, 0, 0}), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string written = readHostFile(path);
+  EXPECT_EQ(written.rfind("Windows Registry Editor Version 5.00\n", 0), 0u) << written;
+  EXPECT_NE(written.find("\"Page\"=\"\\\\Windows\\\\St\xC3\xB6rung \xE2\x80\x93 bitte.htm\""),
+            std::string::npos)
+      << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(, EncodingRows, ::testing::ValuesIn(kEncodingRows),
+                         RowsNamedBy<&EncodingRow::name>());
+
+std::vector<std::string> valueNames(HKEY key) {
+  std::vector<std::string> names;
+  for (DWORD index = 0;; ++index) {
+    WCHAR name[64];
+    DWORD length = 64;
+    if (RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    names.push_back(textToUtf8(name));
+  }
+  return names;
+}
+
+std::vector<std::string> subkeyNames(HKEY key) {
+  std::vector<std::string> names;
+  for (DWORD index = 0;; ++index) {
+    WCHAR name[64];
+    DWORD length = 64;
+    if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    names.push_back(textToUtf8(name));
+  }
+  return names;
+}
+
+// A key's values and subkeys are found through an index: by name in any letter case, in their
+// stored order, through removals and additions, in this process and read back from the file.
+TEST(RegistryFile, ValuesAndSubkeysKeepTheirNamesAndOrderThroughRemovals) {
+  TempDevice dev;
+  HKEY key = create(HKEY_CURRENT_USER, WSTR("Software\\Big"));
+  std::vector<std::string> values, subkeys;
+  {
+    device::Lock call;  // one commit for the lot
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "Value" + std::to_string(i);
+      ASSERT_EQ(setBytes(key, textFromUtf8(name).c_str(), REG_DWORD,
+                         {BYTE(i), BYTE(i >> 8), 0, 0}),
+                ERROR_SUCCESS);
+      values.push_back(name);
+      const std::string sub = "Key" + std::to_string(i);
+      RegCloseKey(create(key, textFromUtf8(sub).c_str()));
+      subkeys.push_back(sub);
+    }
+    // Every third removed (named in another letter case), and one added again: it goes last.
+    for (int i = 0; i < 300; i += 3) {
+      ASSERT_EQ(RegDeleteValueW(key, textFromUtf8("VALUE" + std::to_string(i)).c_str()),
+                ERROR_SUCCESS);
+      ASSERT_EQ(RegDeleteKeyW(key, textFromUtf8("KEY" + std::to_string(i)).c_str()),
+                ERROR_SUCCESS);
+    }
+    ASSERT_EQ(RegDeleteValueW(key, WSTR("value0")), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(setBytes(key, WSTR("Value3"), REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
+    RegCloseKey(create(key, WSTR("Key3")));
+  }
+  std::vector<std::string> keptValues, keptSubkeys;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 3 == 0) continue;
+    keptValues.push_back(values[i]);
+    keptSubkeys.push_back(subkeys[i]);
+  }
+  keptValues.push_back("Value3");
+  keptSubkeys.push_back("Key3");
+  EXPECT_EQ(valueNames(key), keptValues);
+  EXPECT_EQ(subkeyNames(key), keptSubkeys);
+  EXPECT_EQ(query(HKEY_CURRENT_USER, WSTR("software\\big"), WSTR("value299")).data,
+            (std::vector<BYTE>{43, 1, 0, 0}));
+  EXPECT_EQ(query(HKEY_CURRENT_USER, WSTR("software\\big"), WSTR("value3")).data,
+            (std::vector<BYTE>{3, 0, 0, 0}));
+  EXPECT_EQ(query(HKEY_CURRENT_USER, WSTR("software\\big"), WSTR("value6")).status,
+            ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+
+  // The same, read from the file by a new process's view of it.
+  writeHostFile(registryFile(dev) .string() + ".copy", readHostFile(registryFile(dev)));
+  std::filesystem::rename(registryFile(dev).string() + ".copy", registryFile(dev));
+  HKEY again = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, WSTR("SOFTWARE\\BIG"), 0, KEY_READ, &again),
+            ERROR_SUCCESS);
+  EXPECT_EQ(valueNames(again), keptValues);
+  EXPECT_EQ(subkeyNames(again), keptSubkeys);
+  RegCloseKey(again);
 }
 
 }  // namespace

@@ -105,15 +105,26 @@ TEST(RegistryTransaction, NestedLocksCommitOnceAtTheOutermostAndUnchangedCallsNo
   EXPECT_EQ(counter.replaces, 1) << "a call that changed nothing writes nothing";
 }
 
-TEST(RegistryTransaction, FlushCommitsWhatWasWrittenSoFar) {
+// A flush inside a call (the settings library flushes when it installs its defaults) never
+// commits on its own: what it flushes lands with the call's one commit.
+TEST(RegistryTransaction, AFlushInsideACallLandsWithTheCallsOneCommit) {
   TempDevice dev;
-  device::Lock lock;
-  ASSERT_EQ(setNumber(kKey, WSTR("a"), 5), ERROR_SUCCESS);
-  EXPECT_EQ(numberSeenByAnotherProcess(WSTR("a")), -1);
-  EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
-  EXPECT_EQ(numberSeenByAnotherProcess(WSTR("a")), 5);
-  ASSERT_EQ(setNumber(kKey, WSTR("a"), 6), ERROR_SUCCESS);
-  EXPECT_EQ(numberSeenByAnotherProcess(WSTR("a")), 5);
+  ASSERT_EQ(setNumber(kKey, WSTR("a"), 1), ERROR_SUCCESS);
+  Faults counter;
+  {
+    device::Lock lock;
+    ASSERT_EQ(setNumber(kKey, WSTR("a"), 5), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_EQ(counter.replaces, 0);
+    EXPECT_EQ(numberSeenByAnotherProcess(WSTR("a")), 1) << "nothing is committed halfway";
+    ASSERT_EQ(setNumber(kKey, WSTR("b"), 6), ERROR_SUCCESS);
+    EXPECT_TRUE(lock.commit().ok());
+    EXPECT_EQ(counter.replaces, 1);
+    EXPECT_EQ(numberSeenByAnotherProcess(WSTR("a")), 5);
+    EXPECT_EQ(numberSeenByAnotherProcess(WSTR("b")), 6);
+  }
+  EXPECT_EQ(counter.replaces, 1) << "the commit left nothing for the end of the call";
 }
 
 TEST(RegistryTransaction, WriteOutsideACallIsCommittedAtOnce) {
@@ -135,7 +146,8 @@ TEST(RegistryTransaction, EveryStepOfACommitLeavesTheStateBeforeOrAfter) {
     bool after;  // the state after the call is on file
   };
   const Case cases[] = {
-      {"the write fails (a full disk)", regstore::Step::Write, regstore::Fault::Fail, false},
+      {"the write fails (a full disk)", regstore::Step::Write, regstore::Fault::Full, false},
+      {"the write fails (an I/O error)", regstore::Step::Write, regstore::Fault::Fail, false},
       {"a crash while writing the new file", regstore::Step::Write, regstore::Fault::Stop, false},
       {"the rename fails", regstore::Step::Rename, regstore::Fault::Fail, false},
       {"a crash before the rename", regstore::Step::Rename, regstore::Fault::Stop, false},
@@ -153,7 +165,16 @@ TEST(RegistryTransaction, EveryStepOfACommitLeavesTheStateBeforeOrAfter) {
       device::Lock lock;
       ASSERT_EQ(setNumber(kKey, WSTR("a"), 2), ERROR_SUCCESS);
       ASSERT_EQ(setNumber(kKey, WSTR("b"), 2), ERROR_SUCCESS);
-      EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_WRITE_FAULT) << "a failed commit is said";
+      device::Result committed = lock.commit();
+      EXPECT_FALSE(committed.ok()) << "a failed commit is said";
+      if (c.fault != regstore::Fault::Stop) {
+        EXPECT_NE(committed.problem().find("registry.reg"), std::string::npos)
+            << "it names the file: " << committed.problem();
+      }
+      if (c.fault == regstore::Fault::Full) {
+        EXPECT_NE(committed.problem().find("No space left on device"), std::string::npos)
+            << "and the system's reason: " << committed.problem();
+      }
     }
     const long expected = c.after ? 2 : 1;
     EXPECT_EQ(numberSeenByAnotherProcess(WSTR("a")), expected);

@@ -42,6 +42,14 @@ std::string passwordDocument(const std::string& value) {
                                stringElement("Password", 61001, value) + "</PARAM>");
 }
 
+// The page of "(404) Object Not Found" (60006) as a plain text.
+std::string errorPageDocument(const std::string& page) {
+  return configurationDocument("<PARAM NAME=\"IE\" TYPE=\"NODE\"><PARAM NAME=\"Error "
+                               "Redirection\" TYPE=\"NODE\">" +
+                               stringElement("(404) Object Not Found", 60006, page) +
+                               "</PARAM></PARAM>");
+}
+
 // A hotkey frame that sets the key combination.
 std::string hotkeysDocument(int frameId, unsigned key, unsigned modifiers) {
   return configurationDocument(
@@ -127,6 +135,13 @@ std::vector<Row> rows() {
        {"'Password' holds a character above U+00FF, which a document cannot encode, and is not "
         "stored; the device keeps its password"},
        {{"/password", "old-pw"}}},
+      {"an error page above U+00FF, which no export could encode", nullptr,
+       errorPageDocument("\\St\xC3\xB6rung \xE2\x80\x93 bitte.htm"),
+       {"'(404) Object Not Found' holds a character above U+00FF, which an export cannot encode "
+        "as binHex, and is not stored; the page keeps its text"},
+       {{"/errorPages/2", "\\Windows\\ErrorPages\\404.htm"}}},
+      {"an error page up to U+00FF", nullptr, errorPageDocument("\\St\xC3\xB6rung-bitte.htm"),
+       {}, {{"/errorPages/2", "\\St\xC3\xB6rung-bitte.htm"}}},
       {"F6 a hotkey moved onto a built-in key", kTwoHotkeys, hotkeysDocument(62000, 179, 0),
        {"Hotkey 'Ctrl + A' is not moved onto 'F1', which hotkey 'F1'" + notMoved},
        {{"/hotkeys/0/keyCode", 65}, {"/hotkeys/0/action", 3}}},

@@ -11,11 +11,13 @@
 #include "tools/qrvdevice/state/state_json.h"
 #include "tools/qrvdevice/emulator/summary.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -247,16 +249,37 @@ int commandPush(const std::string& hostFile, const std::string& name) {
     return fail("the package folder " + devicePath + " is outside the device");
   }
   fs::create_directories(fs::path(host).parent_path(), error);
-  if (error || !fs::copy_file(hostFile, host, fs::copy_options::overwrite_existing, error)) {
+  std::string content;
+  if (error || !readWholeFile(hostFile, content)) {
     return fail("cannot copy " + hostFile + " to " + devicePath +
                 (error ? ": " + error.message() : std::string()));
   }
+  // As the agent delivers a file: beside the target, synced and renamed into place, so that
+  // the launcher, or the device after a power cut, finds no file or the whole of it.
+  device::Result delivered = device::replaceHostFile(host, content);
+  if (!delivered) return fail("cannot copy " + hostFile + " to " + devicePath + ": " + delivered.problem());
   std::cout << devicePath << "\n";
   return kExitOk;
 }
 
+// A tag that no other run has: the clock and two random numbers.
+std::string newRunTag() {
+  std::random_device random;
+  std::ostringstream tag;
+  tag << std::hex << std::chrono::system_clock::now().time_since_epoch().count() << "-"
+      << random() << random();
+  return tag.str();
+}
+
 int commandRun(const std::vector<std::string>& args, const std::string* rawLine, bool strict) {
   if (!deviceIsThere()) return noDevice();
+  // One run of the launcher at a time, from the look at the package folder before it to the
+  // account after it: another run's files and calls are never told as this one's.
+  device::RunLock runLock;
+  if (!runLock.held()) return fail("cannot lock the device at " + rootForMessages());
+  if (runLock.waited()) {
+    std::cout << "waited for another run of the launcher on this device to end\n";
+  }
   std::string problem;
   std::optional<RunAccount> account;
   {
@@ -265,7 +288,12 @@ int commandRun(const std::vector<std::string>& args, const std::string* rawLine,
     if (!clearRunRecords(problem)) return fail(problem);
     account.emplace(args, rawLine);
   }
+  // What the run's manager calls log carries its tag; a launcher started by other means
+  // meanwhile logs under its own.
+  const std::string tag = newRunTag();
+  device::setRunTag(tag);
   int code = device::runDeviceProgram(WSTR("\\Tolvex.exe"), args, rawLine);
+  device::setRunTag("");
   if (code < 0) return fail("cannot run \\Tolvex.exe on the device at " + rootForMessages());
   if (code >= 128) {
     return fail("\\Tolvex.exe was ended by signal " + std::to_string(code - 128));
@@ -273,7 +301,7 @@ int commandRun(const std::vector<std::string>& args, const std::string* rawLine,
   if (code != 0) return fail("\\Tolvex.exe ended with exit code " + std::to_string(code));
 
   std::vector<std::string> notes;
-  std::vector<ReportEntry> report = readReport(notes);
+  std::vector<ReportEntry> report = entriesOfRun(readReport(notes), tag);
   for (const std::string& note : notes) std::cerr << "qrvdevice: " << note << "\n";
   std::size_t errors = 0, warnings = 0;
   for (const ReportEntry& entry : report) {

@@ -89,9 +89,28 @@ const ReportEntry* exportEntry(const std::vector<ReportEntry>& report) {
 
 std::string appliedLine(const ReportEntry& call) {
   const std::string& file = call.file;
+  const bool kept = deviceFileExists(file);
+  if (call.outcome == "applied already") {
+    return "did not apply " + file + " again: the very file was applied before a crash or a " +
+           "power cut kept it from being deleted" +
+           (kept ? " (the file is still there)" : "; deleted it");
+  }
+  if (call.outcome == "kept") {
+    return "did not apply " + file + ": its settings could not be stored (see the error above)" +
+           (kept ? "; the file stays for the next start" : ", and the file is gone");
+  }
   std::string line = "applied " + file;
   if (!call.errors.empty()) line += " with " + std::to_string(call.errors.size()) + " error(s)";
-  return line + (deviceFileExists(file) ? " (the file is still there)" : " and deleted it");
+  return line + (kept ? " (the file is still there)" : " and deleted it");
+}
+
+// The apply whose settings could not be stored, after which the launcher applies nothing
+// more; null when there is none.
+const ReportEntry* stoppingCall(const std::vector<const ReportEntry*>& applied) {
+  for (const ReportEntry* call : applied) {
+    if (call->outcome == "kept") return call;
+  }
+  return nullptr;
 }
 
 bool isOption(const std::string& word, const char* shortWord, const char* longWord) {
@@ -109,9 +128,12 @@ RunAccount::RunAccount(const std::vector<std::string>& args, const std::string* 
   if (words_.size() >= 2) pathExisted_ = deviceFileExists(words_[1]);
 
   RegistryValue root;
-  std::string problem;
-  if (readRegistryValue(kPackageRootValue, root, problem) &&
-      root.kind == RegistryValue::Kind::Text) {
+  if (!readRegistryValue(kPackageRootValue, root, registryProblem_)) {
+    root = RegistryValue::absent();
+  } else {
+    registryProblem_.clear();
+  }
+  if (root.kind == RegistryValue::Kind::Text) {
     packageFolder_ = root.text + "\\Mirdak";
     std::string host = hostOf(packageFolder_);
     std::error_code error;
@@ -133,11 +155,15 @@ std::vector<std::string> RunAccount::tell(const std::vector<ReportEntry>& report
 
 std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntry>& report) const {
   std::vector<std::string> lines;
-  if (packageFolder_.empty()) {
+  if (!registryProblem_.empty()) {
+    lines.push_back("the registry cannot be read (" + registryProblem_ +
+                    "): the launcher finds no package folder");
+  } else if (packageFolder_.empty()) {
     lines.push_back(
         "the package root (APPS) is not set as a text: the launcher finds no package folder");
   }
   std::vector<const ReportEntry*> applied = applyCalls(report);
+  const ReportEntry* stopped = stoppingCall(applied);
   bool familyApplied = false;
   for (const ReportEntry* call : applied) {
     lines.push_back(appliedLine(*call));
@@ -148,7 +174,11 @@ std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntr
     for (const ReportEntry* call : applied)
       wasApplied = wasApplied || sameName(fileNameOf(call->file), name);
     if (wasApplied) continue;
-    if (isOneOf(name, familyNames())) {
+    if (stopped != nullptr && (isOneOf(name, generalNames()) || isOneOf(name, familyNames()))) {
+      lines.push_back("waiting for the next start: " + packageFolder_ + "\\" + name +
+                      " (the run stopped when the settings of " + stopped->file +
+                      " could not be stored)");
+    } else if (isOneOf(name, familyNames())) {
       lines.push_back("waiting for a later run: " + packageFolder_ + "\\" + name +
                       " (a run applies only the first device-family file present)");
     } else if (!isOneOf(name, generalNames())) {
@@ -161,7 +191,7 @@ std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntr
                       "; see qrvdevice help run");
     }
   }
-  if (!familyApplied) {
+  if (!familyApplied && stopped == nullptr) {
     const ReportEntry* exported = exportEntry(report);
     std::string what =
         applied.empty() ? "no package file found" : "no device-family package file found";

@@ -26,5 +26,6 @@ class RunAccount {
   bool pathCut_ = false;            // the path did not fit the launcher's argument slot
   bool pathExisted_ = false;
   std::string packageFolder_;              // device path; empty when APPS is not a text
+  std::string registryProblem_;            // why the registry could not be read; empty: it could
   std::vector<std::string> packageFiles_;  // file names in it before the run
 };

@@ -33,6 +33,7 @@ std::string reportLines(const std::vector<ReportEntry>& report) {
     for (const std::string& warning : entry.warnings) {
       out << "WARNING " << where << ": " << warning << "\n";
     }
+    for (const std::string& note : entry.notes) out << "NOTE    " << where << ": " << note << "\n";
   }
   return out.str();
 }

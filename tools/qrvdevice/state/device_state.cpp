@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
-#include <fstream>
 
 const char kCallsJournal[] = "calls";
 const char kMessagesJournal[] = "messages";
@@ -65,29 +63,6 @@ std::vector<std::string> stringList(const nlohmann::json& value) {
   return list;
 }
 
-// Writes the whole file under a new name, then puts it in place, so a reader never sees half.
-bool replaceStateFile(const char* name, const std::string& content, std::string& problem) {
-  std::string path = device::statePath(name);
-  std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.flush();
-    if (!out) {
-      problem = "cannot write " + path;
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    problem = "cannot write " + path + ": " + error.message();
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<ReportEntry> readReport(std::vector<std::string>& notes) {
@@ -105,9 +80,21 @@ std::vector<ReportEntry> readReport(std::vector<std::string>& notes) {
     if (entry.contains("file") && entry["file"].is_string()) item.file = entry["file"];
     if (entry.contains("errors")) item.errors = stringList(entry["errors"]);
     if (entry.contains("warnings")) item.warnings = stringList(entry["warnings"]);
+    if (entry.contains("notes")) item.notes = stringList(entry["notes"]);
+    if (entry.contains("outcome") && entry["outcome"].is_string()) item.outcome = entry["outcome"];
+    if (entry.contains("run") && entry["run"].is_string()) item.run = entry["run"];
     report.push_back(std::move(item));
   }
   return report;
+}
+
+std::vector<ReportEntry> entriesOfRun(const std::vector<ReportEntry>& report,
+                                      const std::string& run) {
+  std::vector<ReportEntry> entries;
+  for (const ReportEntry& entry : report) {
+    if (entry.run == run) entries.push_back(entry);
+  }
+  return entries;
 }
 
 bool readDeviceState(DeviceState& out, std::vector<std::string>& notes, std::string& problem) {
@@ -158,6 +145,12 @@ bool clearRunRecords(std::string& problem) {
 }
 
 bool writeLoadableState(const LoadableState& state, std::string& problem) {
+  // The caller's lock, taken once more: its transaction holds the writes below.
+  device::Lock lock;
+  if (!lock.held()) {
+    problem = "cannot lock the device: " + lock.status().problem();
+    return false;
+  }
   device::Result written = writeDeviceSettings(state.settings);
   if (!written) {
     problem = "cannot write the device settings: " + written.problem();
@@ -165,10 +158,20 @@ bool writeLoadableState(const LoadableState& state, std::string& problem) {
   }
   if (!writeRegistryValue(kFiltersOffValue, state.configFiltersOff, problem)) return false;
   if (!writeRegistryValue(kPackageRootValue, state.packageRoot, problem)) return false;
+  // The settings, the filter switch and the package root land together, or none of them.
+  device::Result committed = lock.commit();
+  if (!committed) {
+    problem = "cannot store the device settings: " + committed.problem();
+    return false;
+  }
   std::string windows;
   for (const DeviceWindow& window : state.windows) {
     windows += window.className + "\t" + window.title + "\n";
   }
-  if (!replaceStateFile(kWindowsFile, windows, problem)) return false;
+  device::Result replaced = device::replaceStateFile(kWindowsFile, windows);
+  if (!replaced) {
+    problem = "cannot write the windows: " + replaced.problem();
+    return false;
+  }
   return clearRunRecords(problem);
 }

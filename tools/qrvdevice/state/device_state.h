@@ -28,6 +28,9 @@ struct ReportEntry {
   std::string file;
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;
+  std::string outcome;  // what an apply did with its file ("applied", "applied already", "kept")
+  std::string run;      // the tag of the run that made the call; empty when none
 };
 
 // The part of the state that `load` sets.
@@ -61,9 +64,14 @@ bool readDeviceState(DeviceState& out, std::vector<std::string>& notes, std::str
 
 // Reads the report log alone.
 std::vector<ReportEntry> readReport(std::vector<std::string>& notes);
+// The entries of the run with this tag.
+std::vector<ReportEntry> entriesOfRun(const std::vector<ReportEntry>& report,
+                                      const std::string& run);
 
 // Replaces the device's settings, registry values and windows by `state`, and clears the
-// journals and the report log. The caller holds the device lock.
+// journals and the report log. The caller holds the device lock: the registry's part is one
+// transaction of it, which this commits (one commit, durable) before the windows file is put
+// in place, durably; when the commit fails the registry is as it was.
 bool writeLoadableState(const LoadableState& state, std::string& problem);
 
 // Empties the call and message journals and the report log.

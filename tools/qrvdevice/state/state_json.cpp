@@ -359,8 +359,11 @@ std::string stateToJson(const DeviceState& state, Password password) {
 
   OrderedJson report = OrderedJson::array();
   for (const ReportEntry& r : state.report) {
-    report.push_back(
-        {{"call", r.call}, {"file", r.file}, {"errors", r.errors}, {"warnings", r.warnings}});
+    OrderedJson entry = {{"call", r.call}, {"file", r.file}, {"errors", r.errors},
+                         {"warnings", r.warnings}};
+    if (!r.notes.empty()) entry["notes"] = r.notes;
+    if (!r.outcome.empty()) entry["outcome"] = r.outcome;
+    report.push_back(entry);
   }
   root["report"] = report;
   // Texts that are not valid UTF-8 are shown with replacement characters, never refused.
