@@ -144,13 +144,38 @@ Result commitRegistryTransaction() {
 
 }  // namespace detail
 
-std::string rootDir() {
-  const char* value = std::getenv(kRootVariable);
-  if (value && *value) return value;
-  return "device";
+namespace {
+
+// The root as this process knows it: taken from the environment once, and kept with every
+// change setRootDir makes (which hands it to the programs the process starts as well). The
+// registry asks for its file's path on every call, and reading the environment each time
+// would cost more than the call.
+std::string& knownRoot() {
+  static std::string root = [] {
+    const char* value = std::getenv(kRootVariable);
+    return std::string(value && *value ? value : "device");
+  }();
+  return root;
 }
 
-void setRootDir(const std::string& dir) { ::setenv(kRootVariable, dir.c_str(), 1); }
+std::uint64_t& generation() {
+  static std::uint64_t value = 1;
+  return value;
+}
+
+}  // namespace
+
+namespace detail {
+std::uint64_t rootGeneration() { return generation(); }
+}  // namespace detail
+
+std::string rootDir() { return knownRoot(); }
+
+void setRootDir(const std::string& dir) {
+  ::setenv(kRootVariable, dir.c_str(), 1);
+  knownRoot() = dir.empty() ? std::string("device") : dir;
+  ++generation();
+}
 
 bool hostPath(const WCHAR* devicePath, std::string& host) {
   // ".." may never leave files/.
@@ -177,11 +202,10 @@ bool hostPath(const WCHAR* devicePath, std::string& host) {
 
 std::string statePath(const char* name) {
   // Built in one allocation: the registry asks for its file's path on every call.
-  const char* root = std::getenv(kRootVariable);
-  if (!root || !*root) root = "device";
+  const std::string& root = knownRoot();
   if (!name) name = "";
   std::string path;
-  path.reserve(std::strlen(root) + std::strlen(name) + 8);
+  path.reserve(root.size() + std::strlen(name) + 8);
   path += root;
   path += "/state/";
   path += name;

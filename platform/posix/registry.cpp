@@ -21,6 +21,20 @@ struct OpenKey {
   int root = regfile::kLocalMachine;
   Text path;
   REGSAM access = KEY_ALL_ACCESS;
+
+  // The tree's key of this path as last found, while the tree's stamp says it is still there:
+  // the calls on one handle find their key once, not by its path every time. Used only inside
+  // the store's calls, which run one at a time.
+  mutable regfile::Key* found = nullptr;
+  mutable std::uint64_t foundIn = 0;
+
+  regfile::Key* find(regfile::Tree& tree) const {
+    if (found == nullptr || foundIn != tree.stamp()) {
+      found = tree.find(root, path);
+      foundIn = tree.stamp();
+    }
+    return found;
+  }
 };
 
 struct Registry {
@@ -34,17 +48,16 @@ Registry& registry() {
   return *instance;
 }
 
-bool resolve(Registry& reg, HKEY key, OpenKey& out) {
+// The key a handle stands for; null for a handle that is not open. What it points to lives
+// until the handle is closed (the roots' for ever).
+const OpenKey* resolve(Registry& reg, HKEY key) {
+  static const OpenKey roots[] = {OpenKey{regfile::kLocalMachine, Text(), KEY_ALL_ACCESS},
+                                  OpenKey{regfile::kCurrentUser, Text(), KEY_ALL_ACCESS}};
   auto value = reinterpret_cast<std::uintptr_t>(key);
-  if (value == kLocalMachineHandle || value == kCurrentUserHandle) {
-    out = OpenKey();
-    out.root = value == kLocalMachineHandle ? regfile::kLocalMachine : regfile::kCurrentUser;
-    return true;
-  }
+  if (value == kLocalMachineHandle) return &roots[0];
+  if (value == kCurrentUserHandle) return &roots[1];
   auto it = reg.handles.find(value);
-  if (it == reg.handles.end()) return false;
-  out = it->second;
-  return true;
+  return it == reg.handles.end() ? nullptr : &it->second;
 }
 
 HKEY newHandle(Registry& reg, const OpenKey& key) {
@@ -82,25 +95,25 @@ bool storableKeyPath(const Text& path) {
   return true;
 }
 
-bool resolveHandle(HKEY key, OpenKey& out) {
+const OpenKey* resolveHandle(HKEY key) {
   Registry& reg = registry();
   std::lock_guard<std::mutex> guard(reg.mutex);
-  return resolve(reg, key, out);
+  return resolve(reg, key);
 }
 
 // Runs `read` on the current tree.
 LONG withTree(HKEY key, const std::function<LONG(const OpenKey&, regfile::Tree&)>& read) {
-  OpenKey open;
-  if (!resolveHandle(key, open)) return ERROR_INVALID_HANDLE;
-  return regstore::read([&](regfile::Tree& tree) { return read(open, tree); });
+  const OpenKey* open = resolveHandle(key);
+  if (open == nullptr) return ERROR_INVALID_HANDLE;
+  return regstore::read([&](regfile::Tree& tree) { return read(*open, tree); });
 }
 
 // Runs `change` on the current tree; the store keeps or commits what it changed.
 LONG changeTree(HKEY key, const std::function<LONG(const OpenKey&, regfile::Tree&, bool&)>& change) {
-  OpenKey open;
-  if (!resolveHandle(key, open)) return ERROR_INVALID_HANDLE;
+  const OpenKey* open = resolveHandle(key);
+  if (open == nullptr) return ERROR_INVALID_HANDLE;
   return regstore::change(
-      [&](regfile::Tree& tree, bool& changed) { return change(open, tree, changed); });
+      [&](regfile::Tree& tree, bool& changed) { return change(*open, tree, changed); });
 }
 
 // Copies a value's data out under the platform's size rules.
@@ -139,7 +152,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acce
   *result = nullptr;
   OpenKey target;
   auto findOrCreate = [&](const OpenKey& open, regfile::Tree& tree, bool& changed) -> LONG {
-    if (!tree.find(open.root, open.path)) return ERROR_FILE_NOT_FOUND;  // a deleted parent
+    if (!open.find(tree)) return ERROR_FILE_NOT_FOUND;  // a deleted parent
     target.root = open.root;
     target.path = join(open.path, subKey);
     target.access = access;
@@ -188,7 +201,7 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, HKEY* result)
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
   return withTree(key, [&](const OpenKey& open, regfile::Tree& tree) -> LONG {
     if (!(open.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    const regfile::Key* found = tree.find(open.root, open.path);
+    const regfile::Key* found = open.find(tree);
     if (!found) return ERROR_FILE_NOT_FOUND;
     const regfile::Value* value = found->findValue(valueName ? Text(valueName) : Text());
     if (!value) return ERROR_FILE_NOT_FOUND;
@@ -202,7 +215,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
   if (!storableName(name, kMaxValueNameLength)) return ERROR_INVALID_PARAMETER;
   return changeTree(key, [&](const OpenKey& open, regfile::Tree& tree, bool& changed) -> LONG {
     if (!(open.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    regfile::Key* found = tree.find(open.root, open.path);
+    regfile::Key* found = open.find(tree);
     if (!found) return ERROR_FILE_NOT_FOUND;
     std::vector<BYTE> bytes(data, data + size);
     regfile::Value* value = found->findValue(name);
@@ -226,7 +239,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   Text name = valueName ? Text(valueName) : Text();
   return changeTree(key, [&](const OpenKey& open, regfile::Tree& tree, bool& changed) -> LONG {
     if (!(open.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    regfile::Key* found = tree.find(open.root, open.path);
+    regfile::Key* found = open.find(tree);
     if (!found) return ERROR_FILE_NOT_FOUND;
     if (!found->removeValue(name)) return ERROR_FILE_NOT_FOUND;
     changed = true;
@@ -251,7 +264,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD*
                    BYTE* data, DWORD* size) {
   return withTree(key, [&](const OpenKey& open, regfile::Tree& tree) -> LONG {
     if (!(open.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    const regfile::Key* found = tree.find(open.root, open.path);
+    const regfile::Key* found = open.find(tree);
     if (!found) return ERROR_FILE_NOT_FOUND;
     if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
     if (index >= found->valueCount()) return ERROR_NO_MORE_ITEMS;
@@ -268,7 +281,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameLength, DWORD*
                    DWORD* classLength, void* lastWriteTime) {
   return withTree(key, [&](const OpenKey& open, regfile::Tree& tree) -> LONG {
     if (!(open.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    const regfile::Key* found = tree.find(open.root, open.path);
+    const regfile::Key* found = open.find(tree);
     if (!found) return ERROR_FILE_NOT_FOUND;
     if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
     if (index >= tree.childCount(*found)) return ERROR_NO_MORE_ITEMS;
@@ -291,7 +304,6 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegFlushKey(HKEY key) {
-  OpenKey open;
-  if (!resolveHandle(key, open)) return ERROR_INVALID_HANDLE;
+  if (resolveHandle(key) == nullptr) return ERROR_INVALID_HANDLE;
   return regstore::flush();
 }

@@ -1,6 +1,8 @@
 // The registry's text form: reading and writing registry-export files, and the key tree.
 #include "platform/posix/registry_file.h"
 
+#include <atomic>
+
 #include "platform/posix/device_internal.h"
 
 #include <cstdio>
@@ -423,7 +425,32 @@ const Value& Key::valueAt(std::size_t index) const {
   return *values_[index];
 }
 
-Tree::Tree() {
+namespace {
+// Stamps are never given twice in a process.
+std::uint64_t newStamp() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+}  // namespace
+
+Tree::Tree(Tree&& other) noexcept
+    : order_(std::move(other.order_)),
+      removedKeys_(other.removedKeys_),
+      index_(std::move(other.index_)),
+      stamp_(newStamp()) {
+  other.stamp_ = newStamp();
+}
+
+Tree& Tree::operator=(Tree&& other) noexcept {
+  order_ = std::move(other.order_);
+  removedKeys_ = other.removedKeys_;
+  index_ = std::move(other.index_);
+  stamp_ = newStamp();
+  other.stamp_ = newStamp();
+  return *this;
+}
+
+Tree::Tree() : stamp_(newStamp()) {
   for (int r = 0; r < kRootCount; ++r) {
     auto root = std::make_unique<Key>();
     root->root = r;
@@ -510,6 +537,7 @@ bool Tree::remove(int root, const Text& path) {
   order_[key->orderSlot_].reset();
   // The gaps of the whole order close once they are as many as the keys, so that each
   // removal costs a constant share of the closing.
+  stamp_ = newStamp();
   if (++removedKeys_ > order_.size() / 2) closeKeyGaps();
   return true;
 }

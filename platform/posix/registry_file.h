@@ -71,8 +71,9 @@ bool keyDepthAllowed(const Text& path);
 class Tree {
  public:
   Tree();
-  Tree(Tree&&) = default;
-  Tree& operator=(Tree&&) = default;
+  // A tree moved from or into, like one a key was removed from, has a new stamp.
+  Tree(Tree&& other) noexcept;
+  Tree& operator=(Tree&& other) noexcept;
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 
@@ -89,6 +90,10 @@ class Tree {
   // Every key in stored order.
   std::vector<const Key*> keys() const;
 
+  // Changes whenever a key of the tree may have gone away: while it stays the same, a Key
+  // found before is still this tree's key of that path (handles keep what they found by it).
+  std::uint64_t stamp() const { return stamp_; }
+
  private:
   // The key whose path is the first `length` units of `path`, given the hash of those units
   // (pathHash); null when there is none.
@@ -100,6 +105,7 @@ class Tree {
   std::size_t removedKeys_ = 0;
   // Hash of the root and the folded path -> key; each hit is checked against the key.
   std::unordered_multimap<std::uint64_t, Key*> index_;
+  std::uint64_t stamp_;
 };
 
 // Key paths as given by callers: separators collapsed, no empty names.

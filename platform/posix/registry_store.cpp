@@ -83,7 +83,18 @@ void adopt(Store& s) {
   s.owner = ::getpid();
 }
 
-std::string registryPath() { return device::statePath("registry.reg"); }
+// The registry file of the device the process points at; asked for on every call, so kept
+// until the device root changes. Called with the store's mutex held.
+const std::string& registryPath() {
+  static std::string path;
+  static std::uint64_t forRoot = 0;
+  const std::uint64_t root = device::detail::rootGeneration();
+  if (forRoot != root || path.empty()) {
+    path = device::statePath("registry.reg");
+    forRoot = root;
+  }
+  return path;
+}
 
 bool sameFile(const Store& s, const struct stat& st) {
   return s.dev == st.st_dev && s.ino == st.st_ino && s.size == st.st_size &&
@@ -173,7 +184,7 @@ LONG checkFile(Store& s, const std::string& path) {
 // a transaction the file is looked at once: the call reads one state of the registry (its
 // own writes included), and its first write looks again, under the registry lock.
 LONG load(Store& s, bool again = false) {
-  std::string path = registryPath();
+  const std::string& path = registryPath();
   if (s.path != path) {
     s.dropCache();
     s.path = path;

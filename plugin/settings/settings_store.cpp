@@ -48,6 +48,22 @@ void terminate(HotkeyEntry& record) { QRV_HOTKEY_FIELDS(QRV_TERMINATE, QRV_NO_FI
 
 bool isEmpty(const AppEntry& a) { return a.title[0] == 0; }
 
+// Makes a record empty: every number 0, every text empty. What follows a text's terminator is
+// never read, so the rest of its array is left as it is: a table of a hundred hotkeys is
+// cleared without writing its hundred kilobytes.
+#define QRV_CLEAR_TEXT(member, ...) record.member[0] = 0;
+#define QRV_CLEAR_NUMBER(member, ...) record.member = 0;
+void clear(AppEntry& record) {
+  record.index = 0;
+  QRV_APPLICATION_FIELDS(QRV_CLEAR_TEXT, QRV_CLEAR_NUMBER)
+}
+void clear(HotkeyEntry& record) {
+  record.index = 0;
+  QRV_HOTKEY_FIELDS(QRV_CLEAR_TEXT, QRV_CLEAR_NUMBER)
+}
+#undef QRV_CLEAR_TEXT
+#undef QRV_CLEAR_NUMBER
+
 void loadErrorPages() {
   std::memset(&store.errorPages, 0, sizeof(store.errorPages));
   errorPagesLoaded = ReadErrorPageTable(&store.errorPages) != 0;
@@ -64,7 +80,7 @@ void loadErrorPages() {
 }
 
 void loadApplications() {
-  std::memset(store.applications, 0, sizeof(store.applications));
+  for (AppEntry& a : store.applications) clear(a);
   // A count the table cannot hold is cut to the table.
   std::int32_t n = std::clamp<std::int32_t>(GetApplicationCount(), 0, kApplicationCapacity);
   for (std::int32_t i = 0; i < n; ++i) store.applications[i].index = i;
@@ -78,7 +94,7 @@ std::uint32_t builtInModifiers(int i) { return (DefaultHotkeys[i].code & kAltBit
 
 // The built-in hotkeys F1 to F10 in slots 0 to 9.
 void placeBuiltInHotkeys(HotkeyEntry (&table)[kHotkeyCapacity]) {
-  std::memset(table, 0, sizeof(table));
+  for (HotkeyEntry& slot : table) clear(slot);
   for (int i = 0; i < kBuiltInHotkeyCount; ++i) {
     HotkeyEntry& slot = table[i];
     slot.index = i;
@@ -112,7 +128,7 @@ std::int32_t compactApplications() {
     ++count;
   }
   for (int i = count; i < kApplicationCapacity; ++i) {
-    std::memset(&store.applications[i], 0, sizeof(AppEntry));
+    clear(store.applications[i]);
   }
   return count;
 }
@@ -158,7 +174,7 @@ std::int32_t compactHotkeys() {
     }
     ++count;
   }
-  for (int i = count; i < kHotkeyCapacity; ++i) std::memset(&store.hotkeys[i], 0, sizeof(HotkeyEntry));
+  for (int i = count; i < kHotkeyCapacity; ++i) clear(store.hotkeys[i]);
   return count;
 }
 
