@@ -74,14 +74,23 @@ Text join(const Text& base, const WCHAR* subKey) {
   return base + WSTR("\\") + sub;
 }
 
+bool isHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Names must survive the text file unchanged: no line breaks, no unpaired surrogates.
-bool storableName(const Text& name, std::size_t maxLength) {
-  if (name.size() > maxLength) return false;
-  for (WCHAR c : name) {
+bool storableName(const WCHAR* name, std::size_t length, std::size_t maxLength) {
+  if (length > maxLength) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const WCHAR c = name[i];
     if (c == '\n' || c == '\r') return false;
+    if (isHighSurrogate(c)) {
+      if (i + 1 >= length || !isLowSurrogate(name[i + 1])) return false;
+      ++i;
+    } else if (isLowSurrogate(c)) {
+      return false;
+    }
   }
-  std::string ignored;
-  return textToUtf8Strict(name.c_str(), name.size(), ignored);
+  return true;
 }
 
 bool storableKeyPath(const Text& path) {
@@ -89,7 +98,7 @@ bool storableKeyPath(const Text& path) {
   while (start <= path.size()) {
     std::size_t end = path.find('\\', start);
     if (end == Text::npos) end = path.size();
-    if (!storableName(path.substr(start, end - start), kMaxKeyNameLength)) return false;
+    if (!storableName(path.data() + start, end - start, kMaxKeyNameLength)) return false;
     start = end + 1;
   }
   return true;
@@ -166,10 +175,14 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acce
   // Most calls find the key there already and need not take the lock.
   bool exists = false;
   LONG status = withTree(key, [&](const OpenKey& open, regfile::Tree& tree) -> LONG {
-    bool unchanged = false;
-    if (!tree.find(open.root, join(open.path, subKey))) return ERROR_SUCCESS;
+    const regfile::Key* found = tree.find(open.root, join(open.path, subKey));
+    if (!found) return ERROR_SUCCESS;
     exists = true;
-    return findOrCreate(open, tree, unchanged);
+    target.root = found->root;
+    target.path = found->path;
+    target.access = access;
+    if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
   });
   if (status == ERROR_SUCCESS && !exists) status = changeTree(key, findOrCreate);
   if (status != ERROR_SUCCESS) return status;
@@ -212,22 +225,25 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD*, DWORD* type, BYTE* da
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
   if (!data && size != 0) return ERROR_INVALID_PARAMETER;
   Text name = valueName ? Text(valueName) : Text();
-  if (!storableName(name, kMaxValueNameLength)) return ERROR_INVALID_PARAMETER;
+  if (!storableName(name.data(), name.size(), kMaxValueNameLength)) return ERROR_INVALID_PARAMETER;
   return changeTree(key, [&](const OpenKey& open, regfile::Tree& tree, bool& changed) -> LONG {
     if (!(open.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     regfile::Key* found = open.find(tree);
     if (!found) return ERROR_FILE_NOT_FOUND;
-    std::vector<BYTE> bytes(data, data + size);
     regfile::Value* value = found->findValue(name);
     if (value) {
-      if (value->type == type && value->data == bytes) return ERROR_SUCCESS;
+      // Writing what a value holds already changes nothing, and costs no copy.
+      if (value->type == type && value->data.size() == size &&
+          (size == 0 || std::memcmp(value->data.data(), data, size) == 0)) {
+        return ERROR_SUCCESS;
+      }
       value->type = type;
-      value->data = std::move(bytes);
+      value->data.assign(data, data + size);
     } else {
       regfile::Value added;
       added.name = name;
       added.type = type;
-      added.data = std::move(bytes);
+      added.data.assign(data, data + size);
       found->setValue(std::move(added));
     }
     changed = true;
