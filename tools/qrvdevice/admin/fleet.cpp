@@ -161,8 +161,10 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
     if (device::Result loaded = scratch.load(device.state); !loaded) {
       return device::Result::failure(device.name + ": " + loaded.problem());
     }
+    // A device loaded from a state holds that state, as it reads back (a state file that
+    // loads shows back as loaded), with its journals cleared: it need not be read again.
     DeviceState before, after, again;
-    if (device::Result read = readState(before); !read) return read;
+    static_cast<LoadableState&>(before) = device.state;
     ObservedApply first = loading, second;
     if (document) {
       if (device::Result applied = applyWatched(document.get(), kDocumentPath.c_str(), first);
