@@ -127,4 +127,9 @@ class RunLock {
 // Ok again once the registry was read or written whole.
 Result registryStatus();
 
+// How many times this process put a new registry file in place, on any device: a call before
+// and after which it is the same changed no setting. (Where the registry is the system's, the
+// count grows at every look, so that nothing is ever taken for unchanged.)
+std::uint64_t registryReplacements();
+
 }  // namespace device

@@ -52,6 +52,9 @@ struct Store {
 
   std::function<Fault(Step)> faultHook;
 
+  // How many times this process put a new registry file in place (device::registryReplacements).
+  std::uint64_t replacements = 0;
+
   // What is wrong with the registry as this process last found it (device::registryStatus);
   // empty once the file was read or written whole.
   std::string problem;
@@ -266,6 +269,7 @@ LONG replace(Store& s) {
     return ERROR_WRITE_FAULT;
   }
   remember(s, file.release(), st);
+  ++s.replacements;
   return ERROR_SUCCESS;
 }
 
@@ -420,6 +424,12 @@ void setFaultHook(std::function<Fault(Step)> hook) {
 }  // namespace regstore
 
 namespace device {
+
+std::uint64_t registryReplacements() {
+  regstore::Store& s = regstore::store();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.replacements;
+}
 
 Result registryStatus() {
   regstore::Store& s = regstore::store();

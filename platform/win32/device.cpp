@@ -223,4 +223,10 @@ Result clearStateFile(const char* name) {
 // The system explains a failed registry call through its code alone.
 Result registryStatus() { return Result(); }
 
+// The system's registry keeps no count of what changed it: every call counts as one that did.
+std::uint64_t registryReplacements() {
+  static std::uint64_t calls = 0;
+  return ++calls;
+}
+
 }  // namespace device

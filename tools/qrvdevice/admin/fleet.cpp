@@ -143,7 +143,9 @@ device::Result readFleet(const std::string& folder, std::vector<FleetDevice>& ou
 }
 
 device::Result planFleet(const std::string& name, const std::string& bytes,
-                         const std::vector<FleetDevice>& fleet, FleetPlan& out) {
+                         const std::vector<FleetDevice>& fleet,
+                         const std::function<void(const DevicePlan&)>& onDevice,
+                         std::vector<FleetDifference>& differences) {
   (void)name;
   ScratchDevice scratch;
   if (device::Result made = scratch.create(defaultLoadableState()); !made) return made;
@@ -154,42 +156,58 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
   SourcePositions positions;
   positions.read(bytes);
 
-  // Per element of interest: its effect on each device, in fleet order.
-  std::vector<std::vector<std::pair<std::string, std::string>>> effects(elements.size());
+  // Per element: each effect it has on some device, with those devices (by their place in the
+  // fleet), and what to call the element.
+  std::vector<std::map<std::string, std::vector<std::uint32_t>>> effects(elements.size());
   std::vector<std::string> labels(elements.size());
-  for (const FleetDevice& device : fleet) {
+  std::vector<std::string> names;
+  for (const FleetDevice& device : fleet) names.push_back(stem(device.name));
+
+  for (std::uint32_t d = 0; d < fleet.size(); ++d) {
+    const FleetDevice& device = fleet[d];
     if (device::Result loaded = scratch.load(device.state); !loaded) {
       return device::Result::failure(device.name + ": " + loaded.problem());
     }
     // A device loaded from a state holds that state, as it reads back (a state file that
-    // loads shows back as loaded), with its journals cleared: it need not be read again.
+    // loads shows back as loaded), with its journals cleared: it need not be read again. A
+    // delivery that put no new registry file in place changed no setting: the state after it
+    // is the state before it.
     DeviceState before, after, again;
     static_cast<LoadableState&>(before) = device.state;
     ObservedApply first = loading, second;
+    std::uint64_t replacements = device::registryReplacements();
     if (document) {
-      if (device::Result applied = applyWatched(document.get(), kDocumentPath.c_str(), first);
+      if (device::Result applied =
+              applyWatched(document.get(), kDocumentPath.c_str(), first, Watch::Outcomes);
           !applied) {
         return applied;
       }
     }
-    if (device::Result read = readState(after); !read) return read;
+    if (device::registryReplacements() == replacements) {
+      after = before;
+    } else if (device::Result read = readState(after); !read) {
+      return read;
+    }
+    again = after;
     if (document && !first.documentRefused) {
-      if (device::Result applied = applyWatched(document.get(), kDocumentPath.c_str(), second);
+      replacements = device::registryReplacements();
+      if (device::Result applied =
+              applyWatched(document.get(), kDocumentPath.c_str(), second, Watch::Outcomes);
           !applied) {
         return applied;
       }
-      if (device::Result read = readState(again); !read) return read;
-    } else {
-      again = after;
+      if (device::registryReplacements() != replacements) {
+        if (device::Result read = readState(again); !read) return read;
+      }
     }
 
     DevicePlan plan;
-    plan.device = stem(device.name);
+    plan.device = names[d];
     plan.changes = stateChanges(before, after);
     plan.errors = first.errors;
     plan.warnings = first.warnings;
     plan.redelivery = stateChanges(after, again);
-    out.devices.push_back(std::move(plan));
+    onDevice(plan);
 
     HotkeyEntry hotkeys[kHotkeyCapacity];
     const int occupied = loadedHotkeyTable(device.state.settings.hotkeys, hotkeys, nullptr);
@@ -198,32 +216,30 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
       if (!index) continue;
       std::string effect = effectOf(elements, *index, seen, first, hotkeys, occupied);
       if (effect.empty()) continue;
-      effects[*index].emplace_back(effect, stem(device.name));
+      effects[*index][effect].push_back(d);
       if (labels[*index].empty()) labels[*index] = labelOf(elements, *index, seen);
     }
   }
 
   for (std::size_t index = 0; index < elements.size(); ++index) {
     if (effects[index].empty()) continue;
-    std::vector<std::pair<std::string, std::vector<std::string>>> grouped;
-    for (const auto& [effect, device] : effects[index]) {
-      auto group = std::find_if(grouped.begin(), grouped.end(),
-                                [&](const auto& g) { return g.first == effect; });
-      if (group == grouped.end()) {
-        grouped.push_back({effect, {device}});
-      } else {
-        group->second.push_back(device);
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> grouped(effects[index].begin(),
+                                                                          effects[index].end());
+    // An element applied on some devices and not reached on others acts differently too.
+    std::vector<bool> reached(fleet.size(), false);
+    std::size_t reachedCount = 0;
+    for (const auto& [effect, devices] : grouped) {
+      for (std::uint32_t d : devices) {
+        reached[d] = true;
+        ++reachedCount;
       }
     }
-    // An element applied on some devices and not reached on others acts differently too.
-    if (effects[index].size() < fleet.size()) {
-      std::set<std::string> named;
-      for (const auto& [effect, device] : effects[index]) named.insert(device);
-      std::vector<std::string> others;
-      for (const FleetDevice& device : fleet) {
-        if (!named.count(stem(device.name))) others.push_back(stem(device.name));
+    if (reachedCount < fleet.size()) {
+      std::vector<std::uint32_t> others;
+      for (std::uint32_t d = 0; d < fleet.size(); ++d) {
+        if (!reached[d]) others.push_back(d);
       }
-      grouped.push_back({"is not reached", others});
+      grouped.emplace_back("is not reached", std::move(others));
     }
     if (grouped.size() < 2) continue;
     std::sort(grouped.begin(), grouped.end(), [](const auto& a, const auto& b) {
@@ -233,8 +249,12 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
     FleetDifference difference;
     difference.line = positions.element(index).line;
     difference.what = labels[index];
-    difference.effects = std::move(grouped);
-    out.differences.push_back(std::move(difference));
+    for (const auto& [effect, devices] : grouped) {
+      std::vector<std::string> named;
+      for (std::uint32_t d : devices) named.push_back(names[d]);
+      difference.effects.emplace_back(effect, std::move(named));
+    }
+    differences.push_back(std::move(difference));
   }
   return device::Result();
 }

@@ -4,6 +4,7 @@
 // turn and the device's own apply runs on it in this process.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,15 +40,14 @@ struct FleetDifference {
   std::vector<std::pair<std::string, std::vector<std::string>>> effects;  // effect, devices
 };
 
-struct FleetPlan {
-  std::vector<DevicePlan> devices;
-  std::vector<FleetDifference> differences;  // in document order
-};
-
-// Plans the document (`name`, `bytes`) on every device of the fleet. A failure when the scratch
-// device cannot be made or a device cannot be loaded into it.
+// Plans the document (`name`, `bytes`) on every device of the fleet: each device's plan is
+// handed to `onDevice` as soon as it is made (so that a fleet of any size is never held whole),
+// and the elements whose effect differs between devices come back in `differences`, in document
+// order. A failure when the scratch device cannot be made or a device cannot be loaded into it.
 device::Result planFleet(const std::string& name, const std::string& bytes,
-                         const std::vector<FleetDevice>& fleet, FleetPlan& out);
+                         const std::vector<FleetDevice>& fleet,
+                         const std::function<void(const DevicePlan&)>& onDevice,
+                         std::vector<FleetDifference>& differences);
 
 // Checks the document on every device of the fleet: the findings of each, by device name.
 device::Result checkFleet(const std::string& name, const std::string& bytes,

@@ -11,7 +11,7 @@ namespace {
 
 class Recorder : public device::ApplyObserver {
  public:
-  explicit Recorder(ObservedApply& seen) : seen_(seen) {}
+  Recorder(ObservedApply& seen, Watch watch) : seen_(seen), values_(watch == Watch::Values) {}
 
   void documentRefused(device::DocumentRefusal why, const WCHAR* reason, long line,
                        long column) override {
@@ -44,14 +44,17 @@ class Recorder : public device::ApplyObserver {
     at(element).frame = ElementSeen::Frame{kind, slot, occupied};
   }
   void numberRead(IXMLDOMElement* element, const WCHAR* written, std::int32_t taken) override {
+    if (!values_) return;
     at(element).read = ElementSeen::Read{Text(written ? written : WSTR("")), taken, Text()};
   }
   void textRead(IXMLDOMElement* element, const WCHAR* written, const WCHAR* taken) override {
+    if (!values_) return;
     at(element).read = ElementSeen::Read{Text(written ? written : WSTR("")), std::nullopt,
                                          Text(taken ? taken : WSTR(""))};
   }
   void stored(IXMLDOMElement* element, const device::StoreTarget& target, std::int32_t number,
               const WCHAR* text) override {
+    if (!values_) return;
     ElementSeen::Stored stored{target, number, std::nullopt, order_++};
     if (text != nullptr) stored.text = Text(text);
     at(element).stored.push_back(stored);
@@ -84,6 +87,7 @@ class Recorder : public device::ApplyObserver {
   ElementSeen& at(IXMLDOMElement* element) { return seen_.elements[element]; }
 
   ObservedApply& seen_;
+  const bool values_;
   std::size_t order_ = 0;
 };
 
@@ -95,7 +99,7 @@ const ElementSeen* ObservedApply::find(IXMLDOMElement* element) const {
 }
 
 ComRef<IXMLDOMDocument> loadWatched(const WCHAR* devicePath, ObservedApply& seen) {
-  Recorder recorder(seen);
+  Recorder recorder(seen, Watch::Outcomes);
   device::ObserverScope watching(&recorder);
   CallReport report("applyConfiguration", devicePath);
   ComRef<IXMLDOMDocument> document = loadConfigurationFile(devicePath, report);
@@ -104,12 +108,13 @@ ComRef<IXMLDOMDocument> loadWatched(const WCHAR* devicePath, ObservedApply& seen
   return document;
 }
 
-device::Result applyWatched(IXMLDOMDocument* document, const WCHAR* file, ObservedApply& seen) {
+device::Result applyWatched(IXMLDOMDocument* document, const WCHAR* file, ObservedApply& seen,
+                            Watch watch) {
   CallReport report("applyConfiguration", file);
   {
     device::Lock lock;
     if (!lock.held()) return device::Result::failure(lock.status().problem());
-    Recorder recorder(seen);
+    Recorder recorder(seen, watch);
     device::ObserverScope watching(&recorder);
     applyDocument(document, file, report);
   }

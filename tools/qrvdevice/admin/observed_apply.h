@@ -87,8 +87,13 @@ struct ObservedApply {
 // the manager refuses it; `seen.documentRefused` and `seen.errors` then say why.
 ComRef<IXMLDOMDocument> loadWatched(const WCHAR* devicePath, ObservedApply& seen);
 
+// How much of what the device did is written down: every value read and stored, or only what
+// became of each element (chosen, passed over, matched, refused, the frames and the commit).
+enum class Watch { Values, Outcomes };
+
 // Applies `document` (read from `file`, which messages name) on the device the process points
 // at, as one device call that lands whole, and tells what the device did. The document is only
 // read: it can be applied again, to this device or another. A failure when the device cannot
 // be locked or its registry cannot be stored.
-device::Result applyWatched(IXMLDOMDocument* document, const WCHAR* file, ObservedApply& seen);
+device::Result applyWatched(IXMLDOMDocument* document, const WCHAR* file, ObservedApply& seen,
+                            Watch watch = Watch::Values);

@@ -155,62 +155,70 @@ int planOne(const std::string& file, const std::string& bytes, const std::string
 // whose effect differs between devices.
 int planOnFleet(const DocumentFile& document, const std::vector<FleetDevice>& fleet, bool asJson,
                 std::size_t& errorCount) {
-  FleetPlan plan;
-  if (device::Result planned = planFleet(document.name, document.bytes, fleet, plan); !planned) {
-    return failed("cannot plan " + document.name + ": " + planned.problem());
-  }
-  std::size_t changes = 0, errors = 0, warnings = 0;
-  for (const DevicePlan& device : plan.devices) {
+  using Json = nlohmann::ordered_json;
+  auto lines = [](const std::vector<StateChange>& list) {
+    Json out = Json::array();
+    for (const StateChange& change : list) out.push_back(change.line);
+    return out;
+  };
+  // Each device's line is written as its plan is made: a fleet is never held whole.
+  std::size_t devices = 0, changes = 0, errors = 0, warnings = 0;
+  if (asJson) std::cout << "{\"file\": " << Json(document.name).dump() << ", \"devices\": [";
+  auto onDevice = [&](const DevicePlan& device) {
     changes += documentChanges(device.changes);
     errors += device.errors.size();
     warnings += device.warnings.size();
+    if (asJson) {
+      Json line = {{"device", device.device},
+                   {"changes", lines(device.changes)},
+                   {"errors", device.errors},
+                   {"warnings", device.warnings},
+                   {"redelivery", lines(device.redelivery)}};
+      std::cout << (devices ? ",\n  " : "\n  ")
+                << line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    } else {
+      std::cout << device.device << ": " << changesText(device.changes) << ", "
+                << device.errors.size() << " error(s), " << device.warnings.size()
+                << " warning(s), "
+                << (device.redelivery.empty()
+                        ? std::string("a second delivery changes nothing")
+                        : std::to_string(device.redelivery.size()) +
+                              " change(s) at a second delivery")
+                << "\n";
+    }
+    ++devices;
+  };
+  std::vector<FleetDifference> differences;
+  if (device::Result planned = planFleet(document.name, document.bytes, fleet, onDevice,
+                                         differences);
+      !planned) {
+    if (asJson) std::cout << "]}\n";
+    return failed("cannot plan " + document.name + ": " + planned.problem());
   }
   errorCount += errors;
-  auto names = [](const std::vector<std::string>& devices) {
-    std::string text;
-    for (std::size_t k = 0; k < devices.size(); ++k) {
-      if (k == 5) return text + ", ...";
-      text += (k ? ", " : "") + devices[k];
-    }
-    return text;
-  };
   if (asJson) {
-    using Json = nlohmann::ordered_json;
-    Json devices = Json::array(), differences = Json::array();
-    auto lines = [](const std::vector<StateChange>& list) {
-      Json out = Json::array();
-      for (const StateChange& change : list) out.push_back(change.line);
-      return out;
-    };
-    for (const DevicePlan& device : plan.devices) {
-      devices.push_back({{"device", device.device},
-                         {"changes", lines(device.changes)},
-                         {"errors", device.errors},
-                         {"warnings", device.warnings},
-                         {"redelivery", lines(device.redelivery)}});
-    }
-    for (const FleetDifference& difference : plan.differences) {
+    Json list = Json::array();
+    for (const FleetDifference& difference : differences) {
       Json effects = Json::array();
       for (const auto& [effect, where] : difference.effects) {
         effects.push_back({{"effect", effect}, {"devices", where}});
       }
-      differences.push_back(
+      list.push_back(
           {{"line", difference.line}, {"element", difference.what}, {"effects", effects}});
     }
-    Json out = {{"file", document.name}, {"devices", devices}, {"differences", differences}};
-    std::cout << out.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    std::cout << "\n], \"differences\": "
+              << list.dump(2, ' ', false, Json::error_handler_t::replace) << "}\n";
     return kExitOk;
   }
-  for (const DevicePlan& device : plan.devices) {
-    std::cout << device.device << ": " << changesText(device.changes) << ", "
-              << device.errors.size() << " error(s), " << device.warnings.size() << " warning(s), "
-              << (device.redelivery.empty()
-                      ? std::string("a second delivery changes nothing")
-                      : std::to_string(device.redelivery.size()) +
-                            " change(s) at a second delivery")
-              << "\n";
-  }
-  for (const FleetDifference& difference : plan.differences) {
+  auto names = [](const std::vector<std::string>& where) {
+    std::string text;
+    for (std::size_t k = 0; k < where.size(); ++k) {
+      if (k == 5) return text + ", ...";
+      text += (k ? ", " : "") + where[k];
+    }
+    return text;
+  };
+  for (const FleetDifference& difference : differences) {
     std::cout << "line " << difference.line << ", " << difference.what << ": ";
     for (std::size_t k = 0; k < difference.effects.size(); ++k) {
       const auto& [effect, where] = difference.effects[k];
@@ -220,9 +228,9 @@ int planOnFleet(const DocumentFile& document, const std::vector<FleetDevice>& fl
     }
     std::cout << "\n";
   }
-  std::cout << "plan: " << document.name << " on " << plan.devices.size() << " device(s): "
-            << changes << " change(s), " << errors << " error(s), " << warnings
-            << " warning(s); " << plan.differences.size()
+  std::cout << "plan: " << document.name << " on " << devices << " device(s): " << changes
+            << " change(s), " << errors << " error(s), " << warnings << " warning(s); "
+            << differences.size()
             << " element(s) act differently between devices (the devices are not touched)\n";
   return kExitOk;
 }
