@@ -700,11 +700,13 @@ std::string serialize(const Tree& tree) {
         if (value.type == kString && stringAsText(value.data, text)) {
           out += quote(text);
         } else if (value.type == kDword && value.data.size() == 4) {
-          char digits[16];
-          unsigned number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                            (static_cast<unsigned>(value.data[3]) << 24);
-          std::snprintf(digits, sizeof digits, "dword:%08x", number);
-          out += digits;
+          // dword:%08x, the four bytes from the highest down.
+          static const char digits[] = "0123456789abcdef";
+          out += "dword:";
+          for (int byte = 3; byte >= 0; --byte) {
+            out += digits[value.data[static_cast<std::size_t>(byte)] >> 4];
+            out += digits[value.data[static_cast<std::size_t>(byte)] & 15];
+          }
         } else {
           if (value.type == kBinary) {
             out += "hex:";
