@@ -425,6 +425,11 @@ std::string effectiveJson(const DeviceState& state) {
   DeviceState effective;
   static_cast<LoadableState&>(effective) = state;
   effective.settings.hotkeys = effectiveHotkeys(state.settings.hotkeys);
+  // "Run at startup" is a switch: a document's number (99 or a wrapped 99999999999) is stored
+  // as it stands, and the export writes any number but 0 as "1". Only on or off counts.
+  for (StoredAppEntry& application : effective.settings.applications) {
+    application.runAtStartup = application.runAtStartup != 0 ? 1 : 0;
+  }
   return stateToJson(effective);
 }
 

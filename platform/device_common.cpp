@@ -24,8 +24,8 @@ struct LockTable {
   std::map<std::string, HeldLock> held;
 };
 LockTable& lockTable() {
-  static LockTable table;
-  return table;
+  static LockTable* table = new LockTable;  // never destroyed: a lock may be let go at exit
+  return *table;
 }
 
 }  // namespace

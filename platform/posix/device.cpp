@@ -149,13 +149,14 @@ namespace {
 // The root as this process knows it: taken from the environment once, and kept with every
 // change setRootDir makes (which hands it to the programs the process starts as well). The
 // registry asks for its file's path on every call, and reading the environment each time
-// would cost more than the call.
+// would cost more than the call. Never destroyed: a static object's destructor (a scope that
+// points the process back at its earlier root) may still ask for it at exit.
 std::string& knownRoot() {
-  static std::string root = [] {
+  static std::string* root = [] {
     const char* value = std::getenv(kRootVariable);
-    return std::string(value && *value ? value : "device");
+    return new std::string(value && *value ? value : "device");
   }();
-  return root;
+  return *root;
 }
 
 std::uint64_t& generation() {

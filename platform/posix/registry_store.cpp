@@ -87,16 +87,17 @@ void adopt(Store& s) {
 }
 
 // The registry file of the device the process points at; asked for on every call, so kept
-// until the device root changes. Called with the store's mutex held.
+// until the device root changes (and, like the store, never destroyed). Called with the
+// store's mutex held.
 const std::string& registryPath() {
-  static std::string path;
+  static std::string* path = new std::string;
   static std::uint64_t forRoot = 0;
   const std::uint64_t root = device::detail::rootGeneration();
-  if (forRoot != root || path.empty()) {
-    path = device::statePath("registry.reg");
+  if (forRoot != root || path->empty()) {
+    *path = device::statePath("registry.reg");
     forRoot = root;
   }
-  return path;
+  return *path;
 }
 
 bool sameFile(const Store& s, const struct stat& st) {
