@@ -32,8 +32,8 @@ json asPlanned(const json& state) {
 
 DeviceState deviceStateOf(const json& state) {
   LoadableState loaded;
-  std::string problem;
-  EXPECT_TRUE(stateFromJson(loadable(state).dump(), loaded, problem)) << problem;
+  device::Result read = stateFromJson(loadable(state).dump(), loaded);
+  EXPECT_TRUE(read.ok()) << read.problem();
   DeviceState out;
   static_cast<LoadableState&>(out) = loaded;
   return out;

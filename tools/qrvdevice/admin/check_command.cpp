@@ -109,9 +109,10 @@ int commandCheck(const std::vector<std::string>& files, const Target& target, bo
     }
     DeviceState state;
     std::vector<std::string> notes;
-    std::string problem;
     device::Lock lock;
-    if (!readDeviceState(state, notes, problem)) return failed("cannot read the device: " + problem);
+    if (device::Result read = readDeviceState(state, notes); !read) {
+      return failed("cannot read the device: " + read.problem());
+    }
     device.state = state;
     device.description = "the device";
   } else if (target.kind == Target::Kind::Fleet) {

@@ -101,7 +101,7 @@ int noDevice() {
 
 // Empties the device's files and the emulator's state, keeping the lock file, which the
 // caller holds.
-bool clearDevice(std::string& problem) {
+device::Result clearDevice() {
   std::error_code error;
   std::vector<fs::path> folders = {stateDir()};
   if (filesAreEmulated()) folders.push_back(filesDir());
@@ -111,33 +111,32 @@ bool clearDevice(std::string& problem) {
       if (folder == stateDir() && entry.path().filename() == "lock") continue;
       fs::remove_all(entry.path(), error);
       if (error) {
-        problem = "cannot remove " + entry.path().string() + ": " + error.message();
-        return false;
+        return device::Result::failure("cannot remove " + entry.path().string() + ": " +
+                                       error.message());
       }
     }
     if (error) {
-      problem = "cannot read " + folder.string() + ": " + error.message();
-      return false;
+      return device::Result::failure("cannot read " + folder.string() + ": " + error.message());
     }
   }
-  return true;
+  return device::Result();
 }
 
-bool layDownImage(std::string& problem) {
+device::Result layDownImage() {
   fs::path image = imageDir();
   std::error_code error;
   for (const ImageFile& file : kImageFiles) {
     if (!file.optional && !fs::is_regular_file(image / file.imagePath, error)) {
-      problem = "the device image has no " + std::string(file.imagePath) + " (looked in " +
-                image.string() + "; build the device_image target or set QRV_IMAGE_DIR)";
-      return false;
+      return device::Result::failure(
+          "the device image has no " + std::string(file.imagePath) + " (looked in " +
+          image.string() + "; build the device_image target or set QRV_IMAGE_DIR)");
     }
   }
   for (const WCHAR* folder : kImageFolders) {
     std::string host;
     if (!device::hostPath(folder, host) || (fs::create_directories(host, error), error)) {
-      problem = "cannot create the folder " + textToUtf8(folder) + " on the device";
-      return false;
+      return device::Result::failure("cannot create the folder " + textToUtf8(folder) +
+                                     " on the device");
     }
   }
   for (const ImageFile& file : kImageFiles) {
@@ -146,12 +145,12 @@ bool layDownImage(std::string& problem) {
     if (!device::hostPath(file.devicePath, host) ||
         !fs::copy_file(image / file.imagePath, host, fs::copy_options::overwrite_existing,
                        error)) {
-      problem = "cannot copy " + std::string(file.imagePath) + " to " + textToUtf8(file.devicePath) +
-                (error ? ": " + error.message() : std::string());
-      return false;
+      return device::Result::failure("cannot copy " + std::string(file.imagePath) + " to " +
+                                     textToUtf8(file.devicePath) +
+                                     (error ? ": " + error.message() : std::string()));
     }
   }
-  return true;
+  return device::Result();
 }
 
 // A plain file name of the package folder: no folder part, nothing that climbs.
@@ -175,8 +174,11 @@ std::string deviceRoot() { return rootForMessages(); }
 
 bool deviceExists() { return deviceIsThere(); }
 
-bool createDevice(const LoadableState& state, std::string& problem) {
-  return layDownImage(problem) && registerPlugin(problem) && writeLoadableState(state, problem);
+device::Result createDevice(const LoadableState& state) {
+  device::Result made = layDownImage();
+  if (made) made = registerPlugin();
+  if (made) made = writeLoadableState(state);
+  return made;
 }
 
 int commandInit(bool force) {
@@ -191,10 +193,9 @@ int commandInit(bool force) {
   if (existing && !force) {
     return fail("a device already exists at " + rootForMessages() + " (use init --force to replace it)");
   }
-  std::string problem;
-  if (!clearDevice(problem) || !createDevice(defaultLoadableState(), problem)) {
-    return fail("init: " + problem);
-  }
+  device::Result made = clearDevice();
+  if (made) made = createDevice(defaultLoadableState());
+  if (!made) return fail("init: " + made.problem());
   std::cout << "device created at " << rootForMessages() << "\n";
   return kExitOk;
 }
@@ -203,12 +204,15 @@ int commandLoad(const std::string& stateFile) {
   std::string text;
   if (!readWholeFile(stateFile, text)) return fail("cannot read " + stateFile);
   LoadableState state;
-  std::string problem;
-  if (!stateFromJson(text, state, problem)) return fail(stateFile + ": " + problem);
+  if (device::Result read = stateFromJson(text, state); !read) {
+    return fail(stateFile + ": " + read.problem());
+  }
   if (!deviceIsThere()) return noDevice();
   device::Lock lock;
   if (!lock.held()) return fail("cannot lock the device at " + rootForMessages());
-  if (!writeLoadableState(state, problem)) return fail("load: " + problem);
+  if (device::Result written = writeLoadableState(state); !written) {
+    return fail("load: " + written.problem());
+  }
   return kExitOk;
 }
 
@@ -216,11 +220,10 @@ int commandShow(bool asJson) {
   if (!deviceIsThere()) return noDevice();
   DeviceState state;
   std::vector<std::string> notes;
-  std::string problem;
   {
     // One consistent picture: no call of a running launcher changes it halfway.
     device::Lock lock;
-    if (!readDeviceState(state, notes, problem)) return fail(problem);
+    if (device::Result read = readDeviceState(state, notes); !read) return fail(read.problem());
   }
   for (const std::string& note : notes) std::cerr << "qrvdevice: " << note << "\n";
   std::cout << (asJson ? stateToJson(state) : stateSummary(state));
@@ -238,8 +241,9 @@ int commandPush(const std::string& hostFile, const std::string& name) {
   device::Lock lock;
   if (!lock.held()) return fail("cannot lock the device at " + rootForMessages());
   RegistryValue root;
-  std::string problem;
-  if (!readRegistryValue(kPackageRootValue, root, problem)) return fail(problem);
+  if (device::Result read = readRegistryValue(kPackageRootValue, root); !read) {
+    return fail(read.problem());
+  }
   if (root.kind != RegistryValue::Kind::Text) {
     return fail("the package root (APPS) is not set as a text on this device");
   }
@@ -280,12 +284,11 @@ int commandRun(const std::vector<std::string>& args, const std::string* rawLine,
   if (runLock.waited()) {
     std::cout << "waited for another run of the launcher on this device to end\n";
   }
-  std::string problem;
   std::optional<RunAccount> account;
   {
     device::Lock lock;
     if (!lock.held()) return fail("cannot lock the device at " + rootForMessages());
-    if (!clearRunRecords(problem)) return fail(problem);
+    if (device::Result cleared = clearRunRecords(); !cleared) return fail(cleared.problem());
     account.emplace(args, rawLine);
   }
   // What the run's manager calls log carries its tag; a launcher started by other means

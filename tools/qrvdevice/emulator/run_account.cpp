@@ -128,10 +128,9 @@ RunAccount::RunAccount(const std::vector<std::string>& args, const std::string* 
   if (words_.size() >= 2) pathExisted_ = deviceFileExists(words_[1]);
 
   RegistryValue root;
-  if (!readRegistryValue(kPackageRootValue, root, registryProblem_)) {
+  if (device::Result read = readRegistryValue(kPackageRootValue, root); !read) {
+    registryProblem_ = read.problem();
     root = RegistryValue::absent();
-  } else {
-    registryProblem_.clear();
   }
   if (root.kind == RegistryValue::Kind::Text) {
     packageFolder_ = root.text + "\\Mirdak";
