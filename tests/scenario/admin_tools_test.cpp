@@ -49,7 +49,6 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     std::string relative = entry.path().lexically_relative(root).string();
-    if (relative.rfind("cmd-", 0) == 0) continue;  // the test's own command output
     files[relative] = entry.is_regular_file() ? "file:" + readHostFile(entry.path()) : "folder";
   }
   return files;
@@ -106,7 +105,7 @@ TEST(AdminTools, APlanLeavesTheDeviceByteForByteAsItWas) {
 
 TEST(AdminTools, APlanFromAStateNeedsNoDevice) {
   ScenarioDevice nowhere;  // no device is created
-  fs::path state = nowhere.root() / "busy.json";
+  fs::path state = nowhere.scratch() / "busy.json";
   writeHostFile(state, kBusyState);
   CommandResult plan = nowhere.run(
       {"plan", std::string(QRV_EXAMPLES_DIR) + "/kiosk.xml", "--state", state.string(), "--json"});
@@ -360,8 +359,8 @@ TEST(AdminTools, EncodedPasswordsAreWhatTheDeviceStores) {
       std::string document = configurationDocument(
           "<PARAM NAME=\"Admin\" TYPE=\"NODE\">" + element + "</PARAM>", version);
       device.writeFile("Temp/p.xml", document);
-      writeHostFile(device.root() / "p.xml", document);
-      EXPECT_EQ(device.run({"check", (device.root() / "p.xml").string()}).code, 0);
+      writeHostFile(device.scratch() / "p.xml", document);
+      EXPECT_EQ(device.run({"check", (device.scratch() / "p.xml").string()}).code, 0);
       device.ok({"run", "/i", "\\Temp\\p.xml"});
       EXPECT_EQ(device.state()["password"], text);
     }
@@ -424,7 +423,7 @@ TEST(AdminTools, ManyDocumentsAreCheckedAndPlannedAtOnce) {
   EXPECT_NE(plans.out.find("plan: 2 document(s), 0 error(s)"), std::string::npos) << plans.out;
 
   // "-" reads the document from standard input.
-  const std::string out = (device.root() / "stdin.out").string();
+  const std::string out = (device.scratch() / "stdin.out").string();
   const std::string command = device.commandText({"check", "-"}) + " < " +
                               shellQuoted(examples + "/mistakes/five-mistakes.xml") + " > " +
                               shellQuoted(out);
@@ -471,7 +470,7 @@ TEST_P(SecretRows, NoOutputShowsThePassword) {
   const SecretCase& c = GetParam();
   ScenarioDevice device;
   device.init();
-  const fs::path file = device.root() / "secret.xml";
+  const fs::path file = device.scratch() / "secret.xml";
   writeHostFile(file, configurationDocument("<PARAM NAME=\"Admin\" TYPE=\"NODE\"><PARAM NAME="
                                             "\"Password\" TYPE=\"STRING\" id=\"61001\" " +
                                             c.attributes + "/></PARAM>"));

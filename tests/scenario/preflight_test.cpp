@@ -66,12 +66,12 @@ TEST(Preflight, CheckNamesEachMistakeAndPlanAgreesWithTheRun) {
     SCOPED_TRACE(m.name);
     ScenarioDevice device;
     device.init();
-    std::filesystem::path stateFile = device.root() / "state.json";
+    std::filesystem::path stateFile = device.scratch() / "state.json";
     if (m.state != nullptr) {
       ASSERT_EQ(device.load(m.state).code, 0);
       writeHostFile(stateFile, m.state);
     }
-    std::filesystem::path file = device.root() / "doc.xml";
+    std::filesystem::path file = device.scratch() / "doc.xml";
     writeHostFile(file, m.document);
 
     std::vector<std::string> checkArgs = {"check", file.string(), "--json"};

@@ -177,7 +177,7 @@ TEST_F(QrvdeviceTest, ShowSummarisesWithoutThePassword) {
 }
 
 TEST_F(QrvdeviceTest, PushDeliversIntoThePackageFolder) {
-  std::filesystem::path source = device.root() / "kiosk.xml";
+  std::filesystem::path source = device.scratch() / "kiosk.xml";
   writeHostFile(source, "<x/>");
   device.ok({"push", source.string()});
   EXPECT_EQ(device.readFile("Program Files/Agent/Mirdak/kiosk.xml"), "<x/>");
@@ -192,7 +192,7 @@ TEST_F(QrvdeviceTest, PushDeliversIntoThePackageFolder) {
   for (const char* name : {"..", "..\\x.cfg", "a/b.cfg", ""}) {
     EXPECT_EQ(device.run({"push", source.string(), name}).code, 1) << name;
   }
-  EXPECT_EQ(device.run({"push", (device.root() / "absent.xml").string()}).code, 1);
+  EXPECT_EQ(device.run({"push", (device.scratch() / "absent.xml").string()}).code, 1);
   ASSERT_EQ(device.load(R"({"packageRoot": null})").code, 0);
   EXPECT_EQ(device.run({"push", source.string()}).code, 1);
 }

@@ -43,7 +43,7 @@ class ScenarioDevice : public TempDevice {
   // its output are as a person typing them there sees them.
   CommandResult runIn(const std::string& dir, const std::vector<std::string>& args) const {
     static std::atomic<unsigned> counter{0};
-    std::string stem = (root() / ("cmd-" + std::to_string(counter++))).string();
+    std::string stem = (scratch() / ("cmd-" + std::to_string(counter++))).string();
     std::string command = "(" + (dir.empty() ? std::string() : "cd " + shellQuoted(dir) + " && ") +
                           commandText(args) + " >" + shellQuoted(stem + ".out") + " 2>" +
                           shellQuoted(stem + ".err") + "); echo $? >" +
@@ -75,7 +75,7 @@ class ScenarioDevice : public TempDevice {
 
   // Loads a state given as JSON text; the state file lives beside the device.
   CommandResult load(const std::string& json) const {
-    std::filesystem::path file = root() / "state-input.json";
+    std::filesystem::path file = scratch() / "state-input.json";
     writeHostFile(file, json);
     return run({"load", file.string()});
   }
