@@ -312,11 +312,16 @@ int commandRun(const std::vector<std::string>& args, const std::string* rawLine,
     warnings += entry.warnings.size();
   }
   std::cout << reportLines(report);
-  for (const std::string& line : account->tell(report)) std::cout << line << "\n";
+  const std::vector<AccountLine> told = account->tell(report);
+  for (const AccountLine& line : told) std::cout << line.text << "\n";
   std::cout << "Tolvex.exe ran: " << report.size() << " manager call(s), " << errors
             << " error(s), " << warnings << " warning(s)\n";
-  if (strict && errors > 0) {
+  if (!strict) return kExitOk;
+  if (errors > 0) {
     return fail("the run reported " + std::to_string(errors) + " error(s) (--strict)");
+  }
+  for (const AccountLine& line : told) {
+    if (line.undone) return fail(line.text + " (--strict)");
   }
   return kExitOk;
 }

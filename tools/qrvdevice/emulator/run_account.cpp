@@ -2,6 +2,7 @@
 #include "tools/qrvdevice/emulator/run_account.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "launcher/command_line.h"
 #include "launcher/package_files.h"
@@ -113,9 +114,22 @@ const ReportEntry* stoppingCall(const std::vector<const ReportEntry*>& applied) 
   return nullptr;
 }
 
-bool isOption(const std::string& word, const char* shortWord, const char* longWord) {
-  return sameName(word, shortWord) || sameName(word, longWord);
+LauncherOption optionAskedBy(const std::string& word) {
+  return optionOf(textFromUtf8(word).c_str());
 }
+
+// "/i (or /import) or /e (or /export)": the launcher's option words, as a person reads them.
+std::string optionWordsText() {
+  std::string text;
+  for (const OptionWords& words : kOptionWords) {
+    if (!text.empty()) text += " or ";
+    text += textToUtf8(words.shortWord) + " (or " + textToUtf8(words.longWord) + ")";
+  }
+  return text;
+}
+
+AccountLine done(std::string text) { return {std::move(text), false}; }
+AccountLine undone(std::string text) { return {std::move(text), true}; }
 
 }  // namespace
 
@@ -144,28 +158,31 @@ RunAccount::RunAccount(const std::vector<std::string>& args, const std::string* 
   }
 }
 
-std::vector<std::string> RunAccount::tell(const std::vector<ReportEntry>& report) const {
+std::vector<AccountLine> RunAccount::tell(const std::vector<ReportEntry>& report) const {
   if (words_.empty()) return tellPackageRun(report);
-  if (isOption(words_[0], "/i", "/import")) return tellImport(report);
-  if (isOption(words_[0], "/e", "/export")) return tellExport(report);
-  return {"the launcher does nothing with '" + words_[0] +
-          "': it takes /i (or /import) or /e (or /export) and a path"};
+  switch (optionAskedBy(words_[0])) {
+    case LauncherOption::Import: return tellImport(report);
+    case LauncherOption::Export: return tellExport(report);
+    case LauncherOption::None: break;
+  }
+  return {undone("the launcher does nothing with '" + words_[0] + "': it takes " +
+                 optionWordsText() + " and a path")};
 }
 
-std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntry>& report) const {
-  std::vector<std::string> lines;
+std::vector<AccountLine> RunAccount::tellPackageRun(const std::vector<ReportEntry>& report) const {
+  std::vector<AccountLine> lines;
   if (!registryProblem_.empty()) {
-    lines.push_back("the registry cannot be read (" + registryProblem_ +
-                    "): the launcher finds no package folder");
+    lines.push_back(done("the registry cannot be read (" + registryProblem_ +
+                         "): the launcher finds no package folder"));
   } else if (packageFolder_.empty()) {
-    lines.push_back(
-        "the package root (APPS) is not set as a text: the launcher finds no package folder");
+    lines.push_back(done(
+        "the package root (APPS) is not set as a text: the launcher finds no package folder"));
   }
   std::vector<const ReportEntry*> applied = applyCalls(report);
   const ReportEntry* stopped = stoppingCall(applied);
   bool familyApplied = false;
   for (const ReportEntry* call : applied) {
-    lines.push_back(appliedLine(*call));
+    lines.push_back(done(appliedLine(*call)));
     familyApplied = familyApplied || isOneOf(fileNameOf(call->file), familyNames());
   }
   for (const std::string& name : packageFiles_) {
@@ -174,20 +191,20 @@ std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntr
       wasApplied = wasApplied || sameName(fileNameOf(call->file), name);
     if (wasApplied) continue;
     if (stopped != nullptr && (isOneOf(name, generalNames()) || isOneOf(name, familyNames()))) {
-      lines.push_back("waiting for the next start: " + packageFolder_ + "\\" + name +
-                      " (the run stopped when the settings of " + stopped->file +
-                      " could not be stored)");
+      lines.push_back(done("waiting for the next start: " + packageFolder_ + "\\" + name +
+                           " (the run stopped when the settings of " + stopped->file +
+                           " could not be stored)"));
     } else if (isOneOf(name, familyNames())) {
-      lines.push_back("waiting for a later run: " + packageFolder_ + "\\" + name +
-                      " (a run applies only the first device-family file present)");
+      lines.push_back(done("waiting for a later run: " + packageFolder_ + "\\" + name +
+                           " (a run applies only the first device-family file present)"));
     } else if (!isOneOf(name, generalNames())) {
       std::vector<std::string> all = generalNames();
       all.insert(all.end(), familyNames().begin(), familyNames().end());
       int closest = nearestOf(name, all, 3, true);
-      lines.push_back("left alone: " + packageFolder_ + "\\" + name +
-                      " is no name the launcher looks for" +
-                      (closest >= 0 ? " (did you mean " + all[closest] + "?)" : std::string()) +
-                      "; see qrvdevice help run");
+      lines.push_back(done("left alone: " + packageFolder_ + "\\" + name +
+                           " is no name the launcher looks for" +
+                           (closest >= 0 ? " (did you mean " + all[closest] + "?)" : std::string()) +
+                           "; see qrvdevice help run"));
     }
   }
   if (!familyApplied && stopped == nullptr) {
@@ -195,45 +212,47 @@ std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntr
     std::string what =
         applied.empty() ? "no package file found" : "no device-family package file found";
     if (exported != nullptr && !exported->file.empty()) {
-      lines.push_back(what + ": the current configuration was exported to " + exported->file +
-                      " instead");
+      lines.push_back(done(what + ": the current configuration was exported to " +
+                           exported->file + " instead"));
     } else {
-      lines.push_back(what);
+      lines.push_back(done(what));
     }
   }
   return lines;
 }
 
-std::vector<std::string> RunAccount::tellImport(const std::vector<ReportEntry>& report) const {
+std::vector<AccountLine> RunAccount::tellImport(const std::vector<ReportEntry>& report) const {
   if (words_.size() < 2 || words_[1].empty())
-    return {words_[0] + " names no file: nothing was applied"};
+    return {undone(words_[0] + " names no file: nothing was applied")};
   const std::string& path = words_[1];
   if (pathCut_) {
-    return {words_[0] + ": the path is longer than the " + std::to_string(kArgumentCapacity - 1) +
-            " characters the launcher takes: nothing was applied"};
+    return {undone(words_[0] + ": the path is longer than the " +
+                   std::to_string(kArgumentCapacity - 1) +
+                   " characters the launcher takes: nothing was applied")};
   }
   std::vector<const ReportEntry*> applied = applyCalls(report);
   if (applied.empty()) {
     if (!pathExisted_)
-      return {words_[0] + " " + path + ": the file names nothing; nothing was applied"};
-    return {words_[0] + " " + path + ": nothing was applied"};
+      return {undone(words_[0] + " " + path + ": the file names nothing; nothing was applied")};
+    return {undone(words_[0] + " " + path + ": nothing was applied")};
   }
-  std::vector<std::string> lines;
-  for (const ReportEntry* call : applied) lines.push_back(appliedLine(*call));
+  std::vector<AccountLine> lines;
+  for (const ReportEntry* call : applied) lines.push_back(done(appliedLine(*call)));
   return lines;
 }
 
-std::vector<std::string> RunAccount::tellExport(const std::vector<ReportEntry>& report) const {
+std::vector<AccountLine> RunAccount::tellExport(const std::vector<ReportEntry>& report) const {
   if (words_.size() < 2 || words_[1].empty())
-    return {words_[0] + " names no file: nothing was exported"};
+    return {undone(words_[0] + " names no file: nothing was exported")};
   const std::string& path = words_[1];
   if (pathCut_) {
-    return {words_[0] + ": the path is longer than the " + std::to_string(kArgumentCapacity - 1) +
-            " characters the launcher takes: nothing was exported"};
+    return {undone(words_[0] + ": the path is longer than the " +
+                   std::to_string(kArgumentCapacity - 1) +
+                   " characters the launcher takes: nothing was exported")};
   }
   if (deviceFileExists(path) && exportEntry(report) != nullptr) {
-    return {"exported the current configuration to " + path + " (on the host: " + hostOf(path) +
-            ")"};
+    return {done("exported the current configuration to " + path + " (on the host: " +
+                 hostOf(path) + ")")};
   }
-  return {words_[0] + " " + path + ": no export was written"};
+  return {undone(words_[0] + " " + path + ": no export was written")};
 }
