@@ -44,16 +44,6 @@ std::vector<std::string> errorsOf(const json& findings) {
   return errors;
 }
 
-// Every file below the device root with its content: what "untouched" is measured by.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string relative = entry.path().lexically_relative(root).string();
-    files[relative] = entry.is_regular_file() ? "file:" + readHostFile(entry.path()) : "folder";
-  }
-  return files;
-}
-
 TEST(AdminTools, ExamplesAndExportsCheckWithoutErrors) {
   ScenarioDevice device;
   device.init();
@@ -94,13 +84,13 @@ TEST(AdminTools, APlanLeavesTheDeviceByteForByteAsItWas) {
   device.init();
   ASSERT_EQ(device.load(kBusyState).code, 0);
   device.ok({"push", std::string(QRV_EXAMPLES_DIR) + "/kiosk.xml", "QRVall.cfg"});
-  std::map<std::string, std::string> before = snapshot(device.root());
+  std::map<std::string, std::string> before = snapshotOf(device.root());
 
   for (const char* example : {"kiosk.xml", "mistakes/five-mistakes.xml"}) {
     CommandResult plan = device.ok({"plan", std::string(QRV_EXAMPLES_DIR) + "/" + example});
     EXPECT_NE(plan.out.find("change(s)"), std::string::npos) << plan.out;
   }
-  EXPECT_EQ(snapshot(device.root()), before);
+  EXPECT_EQ(snapshotOf(device.root()), before);
 }
 
 TEST(AdminTools, APlanFromAStateNeedsNoDevice) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,18 @@ class ScenarioDevice : public TempDevice {
     return text;
   }
 };
+
+// Every file below `root` with its content, and every folder: what "untouched" is measured by.
+inline std::map<std::string, std::string> snapshotOf(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string relative = entry.path().lexically_relative(root).string();
+    files[relative] = entry.is_symlink()        ? "link"
+                      : entry.is_regular_file() ? "file:" + readHostFile(entry.path())
+                                                : "folder";
+  }
+  return files;
+}
 
 // The calls of a report log as "call file" lines, for comparing a run's flow at a glance.
 inline std::vector<std::string> reportCalls(const nlohmann::json& report) {

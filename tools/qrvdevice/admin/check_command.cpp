@@ -104,8 +104,8 @@ int commandCheck(const std::vector<std::string>& files, const Target& target, bo
     }
     device.description = "the device of " + target.path;
   } else if (target.kind == Target::Kind::Device) {
-    if (!deviceExists()) {
-      return failed("no device at " + deviceRoot() + " (create one with: qrvdevice init)");
+    if (device::Result found = findDevice("create one with: qrvdevice init"); !found) {
+      return failed(found.problem());
     }
     DeviceState state;
     std::vector<std::string> notes;

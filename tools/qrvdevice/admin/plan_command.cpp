@@ -248,9 +248,9 @@ int commandPlan(const std::vector<std::string>& files, const Target& target, boo
         std::cerr << "qrvdevice: " << device.name << ": " << device.note << "\n";
       }
     }
-  } else if (!deviceExists()) {
-    return failed("no device at " + deviceRoot() +
-                  " (create one with: qrvdevice init, or plan with --state)");
+  } else if (device::Result found = findDevice("create one with: qrvdevice init, or plan with --state");
+             !found) {
+    return failed(found.problem());
   }
 
   std::vector<DocumentFile> documents;

@@ -25,7 +25,8 @@ std::vector<CommandSpec> buildTable() {
        "lay down a fresh device image with default settings",
        "Creates the device at $QRV_DEVICE_ROOT from the built image: the launcher, the plug-in,\n"
        "the configuration manager and the settings library, the package folder, and a new\n"
-       "device's settings. An existing device is kept unless --force is given.\n"
+       "device's settings. An existing device is kept unless --force is given; a folder that\n"
+       "holds anything but a device is never emptied nor added to.\n"
        "\n"
        "Example:\n"
        "  qrvdevice init --force\n",

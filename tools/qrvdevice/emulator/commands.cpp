@@ -11,6 +11,7 @@
 #include "tools/qrvdevice/state/state_json.h"
 #include "tools/qrvdevice/emulator/summary.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -95,8 +96,77 @@ bool deviceIsThere() {
   return true;
 }
 
-int noDevice() {
-  return fail("no device at " + rootForMessages() + " (create one with: qrvdevice init)");
+// A root that names something other than a folder can hold no device; every command says so
+// rather than that there is no device to work on.
+device::Result rootIsNoFile() {
+  std::error_code error;
+  const fs::path root = device::rootDir();
+  if (!fs::exists(root, error) || fs::is_directory(root, error)) return device::Result();
+  const char* configured = std::getenv("QRV_DEVICE_ROOT");
+  if (configured != nullptr && *configured != 0) {
+    return device::Result::failure("QRV_DEVICE_ROOT names a file, not a device folder: " +
+                                   rootForMessages());
+  }
+  return device::Result::failure("the device root names a file, not a device folder: " +
+                                 rootForMessages() + " (QRV_DEVICE_ROOT names another)");
+}
+
+// Why there is no device to work on, as every command says it.
+// Why there is no device to work on, as every command says it.
+int noDevice() { return fail(findDevice("create one with: qrvdevice init").problem()); }
+
+// What init may lay a device down on: a missing or an empty folder, or a device (which only
+// --force replaces). A device is a folder that holds nothing but its two folders, `files/` and
+// `state/` (real folders, not links to others), and either
+//   - `state/` holds the registry file, which every device has from its init on; or
+//   - it is what an init cut short, or a lost registry, leaves: `state/` holds nothing but
+//     empty files (the locks), and every file below `files/` is one of the image's.
+// Anything else is someone's folder, which init never empties nor adds to. The failure names
+// the first thing found that no device holds.
+device::Result mayHoldANewDevice() {
+  const fs::path root = device::rootDir();
+  std::error_code error;
+  // Where the device is the machine itself, its files are the root's: no folder of its own to
+  // look at. (Told by the names alone: a `files` that links elsewhere is looked at, and refused.)
+  const fs::path files = fs::absolute(filesDir(), error).lexically_normal();
+  const fs::path relative = files.lexically_relative(fs::absolute(root, error).lexically_normal());
+  if (relative.empty() || relative == ".") return device::Result();
+  if (!fs::exists(root, error)) return device::Result();
+  auto notADevice = [&](const fs::path& what) {
+    return device::Result::failure(
+        rootForMessages() + " holds other files and is not a device (" +
+        what.lexically_relative(root).generic_string() +
+        "): init replaces only a device, and lays one down only in an empty or a new folder");
+  };
+  for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+    const fs::path name = entry.path().filename();
+    if ((name != "files" && name != "state") || !entry.is_directory(error) ||
+        entry.is_symlink(error)) {
+      return notADevice(entry.path());
+    }
+  }
+  if (error) return device::Result::failure("cannot read " + rootForMessages() + ": " + error.message());
+  if (fs::is_regular_file(device::statePath("registry.reg"), error)) return device::Result();
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(stateDir(), error)) {
+    if (!entry.is_regular_file(error) || entry.is_symlink(error) || entry.file_size(error) != 0) {
+      return notADevice(entry.path());
+    }
+  }
+  std::vector<fs::path> imageFiles;
+  for (const ImageFile& file : kImageFiles) {
+    std::string host;
+    if (device::hostPath(file.devicePath, host)) imageFiles.push_back(fs::path(host).lexically_normal());
+  }
+  for (auto it = fs::recursive_directory_iterator(filesDir(), error); !error && it != fs::end(it);
+       it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) continue;
+    if (std::find(imageFiles.begin(), imageFiles.end(), it->path().lexically_normal()) ==
+        imageFiles.end()) {
+      return notADevice(it->path());
+    }
+  }
+  return device::Result();
 }
 
 // Empties the device's files and the emulator's state, keeping the lock file, which the
@@ -170,9 +240,11 @@ bool readWholeFile(const std::string& path, std::string& content) {
   return !in.bad();
 }
 
-std::string deviceRoot() { return rootForMessages(); }
-
-bool deviceExists() { return deviceIsThere(); }
+device::Result findDevice(const std::string& howToMakeOne) {
+  if (device::Result root = rootIsNoFile(); !root) return root;
+  if (deviceIsThere()) return device::Result();
+  return device::Result::failure("no device at " + rootForMessages() + " (" + howToMakeOne + ")");
+}
 
 device::Result createDevice(const LoadableState& state) {
   device::Result made = layDownImage();
@@ -182,12 +254,17 @@ device::Result createDevice(const LoadableState& state) {
 }
 
 int commandInit(bool force) {
+  if (device::Result root = rootIsNoFile(); !root) return fail(root.problem());
+  // Looked at before anything is made, so that a folder refused is left as it was; and again
+  // under the device lock below.
+  if (device::Result free = mayHoldANewDevice(); !free) return fail(free.problem());
   std::error_code error;
   fs::create_directories(stateDir(), error);
   if (!error) fs::create_directories(filesDir(), error);
   if (error) return fail("cannot create the device at " + rootForMessages() + ": " + error.message());
   device::Lock lock;
   if (!lock.held()) return fail("cannot lock the device at " + rootForMessages());
+  if (device::Result free = mayHoldANewDevice(); !free) return fail(free.problem());
 
   bool existing = deviceIsThere() || (filesAreEmulated() && !fs::is_empty(filesDir(), error));
   if (existing && !force) {
@@ -336,6 +413,7 @@ int commandReport() {
 }
 
 int commandPath(const std::string& devicePath) {
+  if (device::Result root = rootIsNoFile(); !root) return fail(root.problem());
   std::string host;
   if (!device::hostPath(textFromUtf8(devicePath).c_str(), host)) {
     return fail(devicePath + " climbs above the device's root and names nothing");

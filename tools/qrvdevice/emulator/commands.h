@@ -29,8 +29,8 @@ device::Result createDevice(const LoadableState& state);
 // Reads a whole host file; false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& content);
 
-// The device root as an absolute path, for messages.
-std::string deviceRoot();
-// A device has its registry file (emulated), or at least the plug-in's registration (where
-// the registry is the system's).
-bool deviceExists();
+// Whether there is a device at the root to work on: it has its registry file (emulated), or at
+// least the plug-in's registration (where the registry is the system's). A failure says why
+// not, as every command says it: the root names a file, or holds no device (`howToMakeOne`
+// ends that message: "create one with: qrvdevice init").
+device::Result findDevice(const std::string& howToMakeOne);
