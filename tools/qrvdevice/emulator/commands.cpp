@@ -352,6 +352,55 @@ std::string newRunTag() {
   return tag.str();
 }
 
+// The report log's entries of the run with this tag, with their errors and warnings counted;
+// lines of the log that cannot be read are said on standard error.
+struct RunReport {
+  std::vector<ReportEntry> entries;
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+};
+RunReport readRunReport(const std::string& tag) {
+  std::vector<std::string> notes;
+  RunReport report;
+  report.entries = entriesOfRun(readReport(notes), tag);
+  for (const std::string& note : notes) std::cerr << "qrvdevice: " << note << "\n";
+  for (const ReportEntry& entry : report.entries) {
+    report.errors += entry.errors.size();
+    report.warnings += entry.warnings.size();
+  }
+  return report;
+}
+
+// Removes what a launcher that was ended in the middle of a write left half written.
+void removeLeftovers() {
+  device::Lock lock;  // no call of the device is writing one meanwhile
+  device::Result removed = lock.held() ? device::removeLeftoverTemporaries() : lock.status();
+  if (!removed) std::cerr << "qrvdevice: " << removed.problem() << "\n";
+}
+
+// After a run that a request to stop cut short: what the calls that finished did, and in
+// what state they left the device; the exit code a shell gives a program that the signal ended.
+int tellInterruptedRun(const RunAccount& account, const std::string& tag,
+                       const device::Interrupt& interrupt) {
+  removeLeftovers();
+  const RunReport report = readRunReport(tag);
+  std::cout << reportLines(report.entries);
+  for (const AccountLine& line : account.tell(report.entries, RunEnd::Interrupted)) {
+    std::cout << line.text << "\n";
+  }
+  std::cout << "Tolvex.exe was stopped: " << report.entries.size()
+            << " manager call(s) finished, " << report.errors << " error(s), " << report.warnings
+            << " warning(s)\n";
+  std::string state = "the device is as it was before the run (no manager call finished)";
+  if (!report.entries.empty()) {
+    const ReportEntry& last = report.entries.back();
+    state = "the device is as the last finished call left it (" + last.call +
+            (last.file.empty() ? "" : " " + last.file) + ")";
+  }
+  std::cerr << "qrvdevice: interrupted by " << interrupt.name << ": " << state << "\n";
+  return 128 + interrupt.signal;
+}
+
 int commandRun(const std::vector<std::string>& args, const std::string* rawLine, bool strict) {
   if (!deviceIsThere()) return noDevice();
   // One run of the launcher at a time, from the look at the package folder before it to the
@@ -372,30 +421,30 @@ int commandRun(const std::vector<std::string>& args, const std::string* rawLine,
   // meanwhile logs under its own.
   const std::string tag = newRunTag();
   device::setRunTag(tag);
+  // A Ctrl-C reaches the launcher too, which ends at once; this process waits for it and
+  // then says what the calls that finished left on the device.
+  device::InterruptScope interrupts;
   int code = device::runDeviceProgram(WSTR("\\Tolvex.exe"), args, rawLine);
   device::setRunTag("");
+  if (device::Interrupt interrupt = interrupts.arrived()) {
+    return tellInterruptedRun(*account, tag, interrupt);
+  }
   if (code < 0) return fail("cannot run \\Tolvex.exe on the device at " + rootForMessages());
   if (code >= 128) {
+    removeLeftovers();
     return fail("\\Tolvex.exe was ended by signal " + std::to_string(code - 128));
   }
   if (code != 0) return fail("\\Tolvex.exe ended with exit code " + std::to_string(code));
 
-  std::vector<std::string> notes;
-  std::vector<ReportEntry> report = entriesOfRun(readReport(notes), tag);
-  for (const std::string& note : notes) std::cerr << "qrvdevice: " << note << "\n";
-  std::size_t errors = 0, warnings = 0;
-  for (const ReportEntry& entry : report) {
-    errors += entry.errors.size();
-    warnings += entry.warnings.size();
-  }
-  std::cout << reportLines(report);
-  const std::vector<AccountLine> told = account->tell(report);
+  const RunReport report = readRunReport(tag);
+  std::cout << reportLines(report.entries);
+  const std::vector<AccountLine> told = account->tell(report.entries);
   for (const AccountLine& line : told) std::cout << line.text << "\n";
-  std::cout << "Tolvex.exe ran: " << report.size() << " manager call(s), " << errors
-            << " error(s), " << warnings << " warning(s)\n";
+  std::cout << "Tolvex.exe ran: " << report.entries.size() << " manager call(s), "
+            << report.errors << " error(s), " << report.warnings << " warning(s)\n";
   if (!strict) return kExitOk;
-  if (errors > 0) {
-    return fail("the run reported " + std::to_string(errors) + " error(s) (--strict)");
+  if (report.errors > 0) {
+    return fail("the run reported " + std::to_string(report.errors) + " error(s) (--strict)");
   }
   for (const AccountLine& line : told) {
     if (line.undone) return fail(line.text + " (--strict)");

@@ -88,7 +88,7 @@ const ReportEntry* exportEntry(const std::vector<ReportEntry>& report) {
   return nullptr;
 }
 
-std::string appliedLine(const ReportEntry& call) {
+std::string appliedLine(const ReportEntry& call, RunEnd end) {
   const std::string& file = call.file;
   const bool kept = deviceFileExists(file);
   if (call.outcome == "applied already") {
@@ -102,7 +102,12 @@ std::string appliedLine(const ReportEntry& call) {
   }
   std::string line = "applied " + file;
   if (!call.errors.empty()) line += " with " + std::to_string(call.errors.size()) + " error(s)";
-  return line + (kept ? " (the file is still there)" : " and deleted it");
+  if (!kept) return line + " and deleted it";
+  if (end == RunEnd::Interrupted) {
+    return line + "; the run was stopped before it deleted the file, which the next start " +
+           "deletes without applying it again";
+  }
+  return line + " (the file is still there)";
 }
 
 // The apply whose settings could not be stored, after which the launcher applies nothing
@@ -158,10 +163,11 @@ RunAccount::RunAccount(const std::vector<std::string>& args, const std::string* 
   }
 }
 
-std::vector<AccountLine> RunAccount::tell(const std::vector<ReportEntry>& report) const {
-  if (words_.empty()) return tellPackageRun(report);
+std::vector<AccountLine> RunAccount::tell(const std::vector<ReportEntry>& report,
+                                          RunEnd end) const {
+  if (words_.empty()) return tellPackageRun(report, end);
   switch (optionAskedBy(words_[0])) {
-    case LauncherOption::Import: return tellImport(report);
+    case LauncherOption::Import: return tellImport(report, end);
     case LauncherOption::Export: return tellExport(report);
     case LauncherOption::None: break;
   }
@@ -169,7 +175,8 @@ std::vector<AccountLine> RunAccount::tell(const std::vector<ReportEntry>& report
                  optionWordsText() + " and a path")};
 }
 
-std::vector<AccountLine> RunAccount::tellPackageRun(const std::vector<ReportEntry>& report) const {
+std::vector<AccountLine> RunAccount::tellPackageRun(const std::vector<ReportEntry>& report,
+                                                    RunEnd end) const {
   std::vector<AccountLine> lines;
   if (!registryProblem_.empty()) {
     lines.push_back(done("the registry cannot be read (" + registryProblem_ +
@@ -182,7 +189,7 @@ std::vector<AccountLine> RunAccount::tellPackageRun(const std::vector<ReportEntr
   const ReportEntry* stopped = stoppingCall(applied);
   bool familyApplied = false;
   for (const ReportEntry* call : applied) {
-    lines.push_back(done(appliedLine(*call)));
+    lines.push_back(done(appliedLine(*call, end)));
     familyApplied = familyApplied || isOneOf(fileNameOf(call->file), familyNames());
   }
   for (const std::string& name : packageFiles_) {
@@ -190,7 +197,13 @@ std::vector<AccountLine> RunAccount::tellPackageRun(const std::vector<ReportEntr
     for (const ReportEntry* call : applied)
       wasApplied = wasApplied || sameName(fileNameOf(call->file), name);
     if (wasApplied) continue;
-    if (stopped != nullptr && (isOneOf(name, generalNames()) || isOneOf(name, familyNames()))) {
+    const bool lookedFor = isOneOf(name, generalNames()) || isOneOf(name, familyNames());
+    if (end == RunEnd::Interrupted && lookedFor) {
+      if (deviceFileExists(packageFolder_ + "\\" + name)) {
+        lines.push_back(done("not applied: " + packageFolder_ + "\\" + name +
+                             " is still there for the next start"));
+      }
+    } else if (stopped != nullptr && lookedFor) {
       lines.push_back(done("waiting for the next start: " + packageFolder_ + "\\" + name +
                            " (the run stopped when the settings of " + stopped->file +
                            " could not be stored)"));
@@ -207,8 +220,13 @@ std::vector<AccountLine> RunAccount::tellPackageRun(const std::vector<ReportEntr
                            "; see qrvdevice help run"));
     }
   }
-  if (!familyApplied && stopped == nullptr) {
-    const ReportEntry* exported = exportEntry(report);
+  const ReportEntry* exported = exportEntry(report);
+  if (end == RunEnd::Interrupted) {
+    // The launcher may have been stopped before it looked for a device-family file at all.
+    if (exported != nullptr && !exported->file.empty()) {
+      lines.push_back(done("the current configuration was exported to " + exported->file));
+    }
+  } else if (!familyApplied && stopped == nullptr) {
     std::string what =
         applied.empty() ? "no package file found" : "no device-family package file found";
     if (exported != nullptr && !exported->file.empty()) {
@@ -221,7 +239,8 @@ std::vector<AccountLine> RunAccount::tellPackageRun(const std::vector<ReportEntr
   return lines;
 }
 
-std::vector<AccountLine> RunAccount::tellImport(const std::vector<ReportEntry>& report) const {
+std::vector<AccountLine> RunAccount::tellImport(const std::vector<ReportEntry>& report,
+                                                RunEnd end) const {
   if (words_.size() < 2 || words_[1].empty())
     return {undone(words_[0] + " names no file: nothing was applied")};
   const std::string& path = words_[1];
@@ -232,12 +251,16 @@ std::vector<AccountLine> RunAccount::tellImport(const std::vector<ReportEntry>& 
   }
   std::vector<const ReportEntry*> applied = applyCalls(report);
   if (applied.empty()) {
+    if (end == RunEnd::Interrupted && pathExisted_) {
+      return {undone(words_[0] + " " + path + ": not applied, the run was stopped before" +
+                     (deviceFileExists(path) ? "; the file is still there" : ""))};
+    }
     if (!pathExisted_)
       return {undone(words_[0] + " " + path + ": the file names nothing; nothing was applied")};
     return {undone(words_[0] + " " + path + ": nothing was applied")};
   }
   std::vector<AccountLine> lines;
-  for (const ReportEntry* call : applied) lines.push_back(done(appliedLine(*call)));
+  for (const ReportEntry* call : applied) lines.push_back(done(appliedLine(*call, end)));
   return lines;
 }
 

@@ -16,6 +16,10 @@ struct AccountLine {
   bool undone = false;
 };
 
+// How the launcher's run ended: on its own, or stopped in the middle by a request to stop, when
+// only the calls that finished are in the report and the rest was never done.
+enum class RunEnd { Finished, Interrupted };
+
 class RunAccount {
  public:
   // Looks at the device before the run: the launcher's words as it will split them (from
@@ -23,11 +27,12 @@ class RunAccount {
   RunAccount(const std::vector<std::string>& args, const std::string* rawLine);
 
   // After the run: one line for each thing it did or left undone.
-  std::vector<AccountLine> tell(const std::vector<ReportEntry>& report) const;
+  std::vector<AccountLine> tell(const std::vector<ReportEntry>& report,
+                                RunEnd end = RunEnd::Finished) const;
 
  private:
-  std::vector<AccountLine> tellPackageRun(const std::vector<ReportEntry>& report) const;
-  std::vector<AccountLine> tellImport(const std::vector<ReportEntry>& report) const;
+  std::vector<AccountLine> tellPackageRun(const std::vector<ReportEntry>& report, RunEnd end) const;
+  std::vector<AccountLine> tellImport(const std::vector<ReportEntry>& report, RunEnd end) const;
   std::vector<AccountLine> tellExport(const std::vector<ReportEntry>& report) const;
 
   std::vector<std::string> words_;  // the launcher's arguments, UTF-8, as it splits them
