@@ -40,8 +40,12 @@ TEST(LeftoverTemporaries, TheEndedWritersAreRemovedAndTheRunningOnesKept) {
   ASSERT_TRUE(lock.held());
   device::Result removed = device::removeLeftoverTemporaries();
   EXPECT_TRUE(removed.ok()) << removed.problem();
-  for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dev.root() / name)) << name;
-  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dev.root() / name)) << name;
+  for (const std::string& name : leftovers) {
+    EXPECT_FALSE(std::filesystem::exists(dev.root() / name)) << name;
+  }
+  for (const std::string& name : kept) {
+    EXPECT_TRUE(std::filesystem::exists(dev.root() / name)) << name;
+  }
 }
 
 }  // namespace

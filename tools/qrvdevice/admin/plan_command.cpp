@@ -248,7 +248,8 @@ int commandPlan(const std::vector<std::string>& files, const Target& target, boo
         std::cerr << "qrvdevice: " << device.name << ": " << device.note << "\n";
       }
     }
-  } else if (device::Result found = findDevice("create one with: qrvdevice init, or plan with --state");
+  } else if (device::Result found =
+                 findDevice("create one with: qrvdevice init, or plan with --state");
              !found) {
     return failed(found.problem());
   }

@@ -98,7 +98,7 @@ bool deviceIsThere() {
 
 // A root that names something other than a folder can hold no device; every command says so
 // rather than that there is no device to work on.
-device::Result rootIsNoFile() {
+device::Result rootCanHoldADevice() {
   std::error_code error;
   const fs::path root = device::rootDir();
   if (!fs::exists(root, error) || fs::is_directory(root, error)) return device::Result();
@@ -111,7 +111,6 @@ device::Result rootIsNoFile() {
                                  rootForMessages() + " (QRV_DEVICE_ROOT names another)");
 }
 
-// Why there is no device to work on, as every command says it.
 // Why there is no device to work on, as every command says it.
 int noDevice() { return fail(findDevice("create one with: qrvdevice init").problem()); }
 
@@ -145,7 +144,9 @@ device::Result mayHoldANewDevice() {
       return notADevice(entry.path());
     }
   }
-  if (error) return device::Result::failure("cannot read " + rootForMessages() + ": " + error.message());
+  if (error) {
+    return device::Result::failure("cannot read " + rootForMessages() + ": " + error.message());
+  }
   if (fs::is_regular_file(device::statePath("registry.reg"), error)) return device::Result();
 
   for (const fs::directory_entry& entry : fs::directory_iterator(stateDir(), error)) {
@@ -156,7 +157,9 @@ device::Result mayHoldANewDevice() {
   std::vector<fs::path> imageFiles;
   for (const ImageFile& file : kImageFiles) {
     std::string host;
-    if (device::hostPath(file.devicePath, host)) imageFiles.push_back(fs::path(host).lexically_normal());
+    if (device::hostPath(file.devicePath, host)) {
+      imageFiles.push_back(fs::path(host).lexically_normal());
+    }
   }
   for (auto it = fs::recursive_directory_iterator(filesDir(), error); !error && it != fs::end(it);
        it.increment(error)) {
@@ -241,7 +244,7 @@ bool readWholeFile(const std::string& path, std::string& content) {
 }
 
 device::Result findDevice(const std::string& howToMakeOne) {
-  if (device::Result root = rootIsNoFile(); !root) return root;
+  if (device::Result root = rootCanHoldADevice(); !root) return root;
   if (deviceIsThere()) return device::Result();
   return device::Result::failure("no device at " + rootForMessages() + " (" + howToMakeOne + ")");
 }
@@ -254,7 +257,7 @@ device::Result createDevice(const LoadableState& state) {
 }
 
 int commandInit(bool force) {
-  if (device::Result root = rootIsNoFile(); !root) return fail(root.problem());
+  if (device::Result root = rootCanHoldADevice(); !root) return fail(root.problem());
   // Looked at before anything is made, so that a folder refused is left as it was; and again
   // under the device lock below.
   if (device::Result free = mayHoldANewDevice(); !free) return fail(free.problem());
@@ -462,7 +465,7 @@ int commandReport() {
 }
 
 int commandPath(const std::string& devicePath) {
-  if (device::Result root = rootIsNoFile(); !root) return fail(root.problem());
+  if (device::Result root = rootCanHoldADevice(); !root) return fail(root.problem());
   std::string host;
   if (!device::hostPath(textFromUtf8(devicePath).c_str(), host)) {
     return fail(devicePath + " climbs above the device's root and names nothing");
