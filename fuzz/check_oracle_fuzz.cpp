@@ -50,8 +50,8 @@ struct Fixture {
 Fixture fixture;
 
 void setUp() {
-  std::string problem;
-  FUZZ_CHECK(stateFromJson(kStartState, fixture.state, problem), "the start state reads: " + problem);
+  device::Result read = stateFromJson(kStartState, fixture.state);
+  FUZZ_CHECK(read.ok(), "the start state reads: " + read.problem());
 
   fixture.root = fuzzdevice::create("check-oracle");
   const fs::path image = QRV_IMAGE_DIR;
@@ -63,8 +63,9 @@ void setUp() {
   fs::copy_file(image / "QRVConfig.dll", fixture.root / "files" / "Windows" / "QRVConfig.dll");
   {
     device::Lock lock;
-    FUZZ_CHECK(registerPlugin(problem) && writeLoadableState(fixture.state, problem),
-               "the fuzz device is set up: " + problem);
+    device::Result made = registerPlugin();
+    if (made) made = writeLoadableState(fixture.state);
+    FUZZ_CHECK(made.ok(), "the fuzz device is set up: " + made.problem());
   }
   fixture.registryBefore = fuzzdevice::readFile(fixture.root / "state" / "registry.reg");
   // Loaded once and kept: a library unloaded would take its coverage counters with it.
@@ -80,13 +81,14 @@ void setUp() {
 json realApply(const std::string& content) {
   device::RootScope here(fixture.root.string());
   fuzzdevice::replaceFile(fixture.root / "state" / "registry.reg", fixture.registryBefore);
-  std::string problem;
-  FUZZ_CHECK(clearRunRecords(problem), problem);  // the journals would grow with every input
+  device::Result cleared = clearRunRecords();
+  FUZZ_CHECK(cleared.ok(), cleared.problem());  // the journals would grow with every input
   fuzzdevice::replaceFile(fixture.root / "files" / "Temp" / "in.cfg", content);
   fixture.apply(WSTR("\\Temp\\in.cfg"));
   DeviceState after;
   std::vector<std::string> notes;
-  FUZZ_CHECK(readDeviceState(after, notes, problem), "the device state reads: " + problem);
+  device::Result read = readDeviceState(after, notes);
+  FUZZ_CHECK(read.ok(), "the device state reads: " + read.problem());
   return json::parse(stateToJson(after));
 }
 

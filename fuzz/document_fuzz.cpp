@@ -77,8 +77,8 @@ fs::path stateFile(const std::string& name) { return fixture.root / "state" / na
 DeviceState readState() {
   DeviceState state;
   std::vector<std::string> notes;
-  std::string problem;
-  FUZZ_CHECK(readDeviceState(state, notes, problem), "the device state reads: " + problem);
+  device::Result read = readDeviceState(state, notes);
+  FUZZ_CHECK(read.ok(), "the device state reads: " + read.problem());
   return state;
 }
 
@@ -98,12 +98,12 @@ void layDownDevice() {
   // Where the launcher installs the plug-in before it loads the manager.
   fs::copy_file(image / "QRVConfig.dll", deviceFile("Windows/QRVConfig.dll"));
 
-  std::string problem;
   device::Lock lock;
   LoadableState state = defaultLoadableState();
   state.windows.push_back({"Application Selector", "Application Selector"});
-  FUZZ_CHECK(registerPlugin(problem) && writeLoadableState(state, problem),
-             "the fuzz device is set up: " + problem);
+  device::Result made = registerPlugin();
+  if (made) made = writeLoadableState(state);
+  FUZZ_CHECK(made.ok(), "the fuzz device is set up: " + made.problem());
 }
 
 // The manager is loaded once and kept loaded, with the component library it loads, for the
@@ -121,8 +121,8 @@ void loadManager() {
 
 void restore() {
   fuzzdevice::replaceFile(stateFile("registry.reg"), fixture.registryBefore);
-  std::string problem;
-  FUZZ_CHECK(clearRunRecords(problem), problem);
+  device::Result cleared = clearRunRecords();
+  FUZZ_CHECK(cleared.ok(), cleared.problem());
 }
 
 bool lockIsFree() {
@@ -358,9 +358,8 @@ void checkAfter(const std::string& content, std::int32_t result) {
   }
 
   LoadableState loadable;
-  std::string problem;
-  FUZZ_CHECK(stateFromJson(stateToJson(after), loadable, problem),
-             "the device holds a state that a state file can carry: " + problem);
+  device::Result read = stateFromJson(stateToJson(after), loadable);
+  FUZZ_CHECK(read.ok(), "the device holds a state that a state file can carry: " + read.problem());
 
   const DeviceState& before = fixture.before;
   FUZZ_CHECK(after.packageRoot == before.packageRoot, "the package root is untouched");

@@ -58,8 +58,8 @@ DeviceState shownAfterLoading(const LoadableState& state) {
 std::string showJson() {
   DeviceState state;
   std::vector<std::string> notes;
-  std::string problem;
-  FUZZ_CHECK(readDeviceState(state, notes, problem), "the device reads: " + problem);
+  device::Result read = readDeviceState(state, notes);
+  FUZZ_CHECK(read.ok(), "the device reads: " + read.problem());
   FUZZ_CHECK(notes.empty(), "the device reads without notes: " + (notes.empty() ? "" : notes[0]));
   return stateToJson(state);
 }
@@ -68,29 +68,30 @@ std::string showJson() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzdevice::create("state");
-  std::string problem;
   device::Lock lock;
-  FUZZ_CHECK(writeLoadableState(defaultLoadableState(), problem), "a new device: " + problem);
+  device::Result written = writeLoadableState(defaultLoadableState());
+  FUZZ_CHECK(written.ok(), "a new device: " + written.problem());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   LoadableState state;
-  std::string problem;
-  if (!stateFromJson(text, state, problem)) {
-    checkRefusal(problem);
+  if (device::Result read = stateFromJson(text, state); !read) {
+    checkRefusal(read.problem());
     return 0;
   }
   device::Lock lock;
-  FUZZ_CHECK(writeLoadableState(state, problem), "an accepted state file is written: " + problem);
+  device::Result written = writeLoadableState(state);
+  FUZZ_CHECK(written.ok(), "an accepted state file is written: " + written.problem());
   const std::string shown = showJson();
   const std::string expected = stateToJson(shownAfterLoading(state));
   FUZZ_CHECK(shown == expected, "the device shows what was loaded\n--- shown:\n" + shown +
                                     "--- loaded:\n" + expected);
 
   LoadableState again;
-  FUZZ_CHECK(stateFromJson(shown, again, problem), "what the device shows loads: " + problem);
+  device::Result read = stateFromJson(shown, again);
+  FUZZ_CHECK(read.ok(), "what the device shows loads: " + read.problem());
   FUZZ_CHECK(stateToJson(shownAfterLoading(again)) == shown, "and reads back the same");
   return 0;
 }

@@ -1,5 +1,22 @@
-// Splitting of the device's command line into the launcher's argument table.
+// Splitting of the device's command line into the launcher's argument table, and the option
+// words of its first argument.
 #include "launcher/command_line.h"
+
+const OptionWords kOptionWords[2] = {
+    {LauncherOption::Import, WSTR("/i"), WSTR("/import")},
+    {LauncherOption::Export, WSTR("/e"), WSTR("/export")},
+};
+
+LauncherOption optionOf(const WCHAR* word) {
+  if (word == nullptr) return LauncherOption::None;
+  for (const OptionWords& words : kOptionWords) {
+    if (textCompareNoCase(word, words.shortWord) == 0 ||
+        textCompareNoCase(word, words.longWord) == 0) {
+      return words.option;
+    }
+  }
+  return LauncherOption::None;
+}
 
 ArgumentTable::ArgumentTable() { textCopy(slots[0], kArgumentCapacity, WSTR("Tolvex.exe")); }
 

@@ -1,4 +1,5 @@
-// The launcher's argument table and the splitting of the device's command line into it.
+// The launcher's argument table, the splitting of the device's command line into it, and the
+// option words of its first argument.
 #pragma once
 
 #include "platform/text.h"
@@ -28,3 +29,17 @@ struct ArgumentTable {
 // toggles quoting and is dropped; tabs are ordinary. The walk stops after the fourth separating
 // blank (count 5), and an empty argument at the end of the line is not counted.
 void splitCommandLine(const WCHAR* line, ArgumentTable& table);
+
+// What the first argument asks of the launcher.
+enum class LauncherOption { None, Import, Export };
+
+// The words that ask for an option, each in a short and a long form; letter case is ignored.
+struct OptionWords {
+  LauncherOption option;
+  const WCHAR* shortWord;  // "/i"
+  const WCHAR* longWord;   // "/import"
+};
+extern const OptionWords kOptionWords[2];
+
+// The option that `word` asks for; None when it is none of the launcher's words.
+LauncherOption optionOf(const WCHAR* word);

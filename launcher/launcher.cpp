@@ -37,11 +37,6 @@ struct Run {
     for (WCHAR& unit : exchange) unit = 0;
   }
 
-  bool isOption(const WCHAR* shortWord, const WCHAR* longWord) const {
-    return textCompareNoCase(arguments[1], shortWord) == 0 ||
-           textCompareNoCase(arguments[1], longWord) == 0;
-  }
-
   // Applies the file named by argument 2 and deletes it; a path that names nothing, or one
   // that was cut to fit its slot, is left alone.
   void importFile() {
@@ -70,10 +65,11 @@ struct Run {
   }
 
   void dispatchOption() {
-    if (isOption(WSTR("/e"), WSTR("/export"))) {
-      if (arguments.count > 2) exportFile();
-    } else if (isOption(WSTR("/i"), WSTR("/import"))) {
-      if (arguments.count > 2) importFile();
+    if (arguments.count <= 2) return;
+    switch (optionOf(arguments[1])) {
+      case LauncherOption::Export: exportFile(); break;
+      case LauncherOption::Import: importFile(); break;
+      case LauncherOption::None: break;
     }
   }
 

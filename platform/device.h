@@ -68,6 +68,13 @@ Result replaceStateFile(const char* name, const std::string& content);
 // the file and the system's reason; the old file is then left as it was.
 Result replaceHostFile(const std::string& hostPath, const std::string& content);
 
+// Removes the temporary files that device programs left when they ended in the middle of a
+// durable write (a replace's or a copy's new file, a document being saved, the registry's new
+// file), below the device's files and its state; a temporary that a running program is still
+// writing is kept. The caller holds the device lock, so that no device call is writing one.
+// A failure names a leftover that could not be removed.
+Result removeLeftoverTemporaries();
+
 // The tag of the run this process belongs to (empty: none), which a program that starts the
 // launcher sets for it and its manager calls, so that what each run logs can be told apart.
 std::string runTag();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +231,29 @@ Result replaceHostFile(const std::string& hostPath, const std::string& content) 
   int error = 0;
   if (posixio::replaceFile(hostPath, content, error)) return Result();
   return Result::failure(hostPath + ": " + std::strerror(error));
+}
+
+Result removeLeftoverTemporaries() {
+  namespace fs = std::filesystem;
+  regstore::removeLeftoverNewFile();
+  std::vector<std::string> leftovers;
+  for (const char* folder : {"/files", "/state"}) {
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(rootDir() + folder, error);
+         !error && it != fs::end(it); it.increment(error)) {
+      if (it->is_regular_file(error) &&
+          posixio::isLeftoverTemporary(it->path().filename().string())) {
+        leftovers.push_back(it->path().string());
+      }
+    }
+  }
+  for (const std::string& path : leftovers) {
+    if (!posixio::removeFile(path) && errno != ENOENT) {
+      return Result::failure("cannot remove " + path + ": " + std::strerror(errno));
+    }
+    posixio::syncFolder(posixio::folderOf(path));
+  }
+  return Result();
 }
 
 std::string runTag() {

@@ -2,6 +2,7 @@
 // error, and the bookkeeping that frees fragments taken out of the tree.
 #include "platform/device.h"
 #include "platform/posix/dom_faces.h"
+#include "platform/posix/file_io.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -77,7 +78,7 @@ bool writeFileReplacing(const std::string& path, const std::string& bytes) {
   const fs::path target(path);
   if (fs::is_directory(target)) return false;
   fs::path temporary = target;
-  temporary += ".saving";
+  temporary += posixio::kSaveMarker;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return false;

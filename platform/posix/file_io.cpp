@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -200,9 +201,20 @@ void removeStaleTemporaries(const std::string& target, const char* marker) {
   if (!stale.empty()) syncFolder(folder);
 }
 
+bool isLeftoverTemporary(const std::string& name) {
+  for (const char* marker : {kReplaceMarker, kCopyMarker}) {
+    const std::size_t at = name.rfind(marker);
+    if (at != std::string::npos && at > 0 && processEnded(name.substr(at + std::strlen(marker)))) {
+      return true;
+    }
+  }
+  const std::size_t length = std::strlen(kSaveMarker);
+  return name.size() > length && name.compare(name.size() - length, length, kSaveMarker) == 0;
+}
+
 bool replaceFile(const std::string& path, const std::string& content, int& error) {
-  removeStaleTemporaries(path, ".new-");
-  const std::string temporary = temporaryBeside(path, ".new-");
+  removeStaleTemporaries(path, kReplaceMarker);
+  const std::string temporary = temporaryBeside(path, kReplaceMarker);
   NewFile file;
   bool ok = file.create(temporary) && file.write(content) && file.sync();
   if (!ok) error = errno;

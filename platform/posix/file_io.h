@@ -60,11 +60,23 @@ bool syncFolder(const std::string& folder);
 // The folder part of a host path ("." when it has none).
 std::string folderOf(const std::string& path);
 
+// The markers that name a durable write's temporary file beside its target (the target's name,
+// the marker, and for the first two the writer's process id).
+constexpr char kReplaceMarker[] = ".new-";  // replaceFile
+constexpr char kCopyMarker[] = ".copy-";    // CopyFileW
+constexpr char kSaveMarker[] = ".saving";   // a document's save; its writer holds the device lock
+// The registry's new file: its one writer holds the registry lock.
+constexpr char kRegistryMarker[] = ".new";
+
 // The temporary file of this process beside `target`: its name, `marker` and the process id.
 std::string temporaryBeside(const std::string& target, const char* marker);
 // Removes the temporary files beside `target` (as temporaryBeside names them) whose process
 // has ended: what a writer that crashed before its rename left behind.
 void removeStaleTemporaries(const std::string& target, const char* marker);
+// Whether the file `name` is a temporary that no writer will finish: one of a replace or a
+// copy whose process has ended, or a document's save (the caller holds the device lock, so
+// that no save is under way).
+bool isLeftoverTemporary(const std::string& name);
 
 // Replaces `path` by a file holding `content`: a temporary beside it is written and synced,
 // renamed over it, and the folder is synced. False with `error` (an errno) when a step

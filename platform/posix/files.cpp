@@ -68,9 +68,6 @@ bool copyContent(int from, posixio::NewFile& to) {
   }
 }
 
-// The marker of a copy's temporary file beside its target (with the process id after it).
-constexpr char kCopyMarker[] = ".copy-";
-
 // 100 ns intervals since 1601, the epoch of the device's file times.
 std::uint64_t fileTicks(const struct timespec& t) {
   return (static_cast<std::uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
@@ -109,7 +106,7 @@ BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) {
   }
   // What a copy that crashed before its rename left beside the target goes first, also when
   // this copy finds nothing to write.
-  posixio::removeStaleTemporaries(target, kCopyMarker);
+  posixio::removeStaleTemporaries(target, posixio::kCopyMarker);
   struct stat to;
   if (::stat(target.c_str(), &to) == 0) {
     // The same file under another spelling: copying would destroy it.
@@ -130,7 +127,7 @@ BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) {
   }
   // The copy is written beside the target, synced, and renamed into place, so that a reader,
   // or the device after a power cut, sees the old file or the whole new one.
-  std::string temporary = posixio::temporaryBeside(target, kCopyMarker);
+  std::string temporary = posixio::temporaryBeside(target, posixio::kCopyMarker);
   posixio::NewFile out;
   if (!out.create(temporary, from.st_mode & 0777)) {
     int error = errno;

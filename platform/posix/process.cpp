@@ -5,6 +5,7 @@
 #include "platform/device.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
@@ -36,6 +37,14 @@ std::vector<std::string> childEnvironment(const std::string& root, const std::st
   // its arguments, so an inherited raw line must not reach it.
   if (rawLine) result.push_back(std::string(kLineVariable) + "=" + *rawLine);
   return result;
+}
+
+// The signal an InterruptScope caught first (0: none), and the actions it replaced.
+volatile std::sig_atomic_t caughtSignal = 0;
+struct sigaction previousInterrupt, previousTerminate;
+
+extern "C" void noteSignal(int signal) {
+  if (caughtSignal == 0) caughtSignal = signal;
 }
 
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
@@ -81,6 +90,30 @@ int runDeviceProgram(const WCHAR* devicePath, const std::vector<std::string>& ar
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+InterruptScope::InterruptScope() {
+  caughtSignal = 0;
+  struct sigaction action = {};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  // Calls under way go on: the wait for the device program is what the signal must not end.
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, &previousInterrupt);
+  ::sigaction(SIGTERM, &action, &previousTerminate);
+}
+
+InterruptScope::~InterruptScope() {
+  ::sigaction(SIGINT, &previousInterrupt, nullptr);
+  ::sigaction(SIGTERM, &previousTerminate, nullptr);
+}
+
+Interrupt InterruptScope::arrived() const {
+  switch (caughtSignal) {
+    case SIGINT: return {SIGINT, "SIGINT"};
+    case SIGTERM: return {SIGTERM, "SIGTERM"};
+    default: return {};
+  }
 }
 
 bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }

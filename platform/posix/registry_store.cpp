@@ -230,7 +230,7 @@ LONG writeFault(Store& s, const std::string& path, int error) {
 // Writes the tree to a new file and puts it durably in place of the old one.
 LONG replace(Store& s) {
   const std::string path = registryPath();
-  const std::string temporary = path + ".new";
+  const std::string temporary = path + posixio::kRegistryMarker;
   const std::string text = regfile::serialize(s.tree);
   posixio::NewFile file;
   if (!file.create(temporary)) return writeFault(s, path, errno);
@@ -374,6 +374,20 @@ LONG flush() {
   // Outside a transaction every write was committed when it was made; inside one, what was
   // written becomes durable with the transaction's one commit, before the call returns.
   return load(s);
+}
+
+void removeLeftoverNewFile() {
+  Store& s = store();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  adopt(s);
+  const std::string path = registryPath();
+  // A transaction of this process that holds the lock already replaces only when it commits.
+  const bool held = s.lockFd >= 0 && s.lockedPath == path;
+  const int lockFd = held ? -1 : takeRegistryLock(s);
+  if (!held && lockFd < 0) return;
+  const std::string temporary = path + posixio::kRegistryMarker;
+  if (posixio::removeFile(temporary)) posixio::syncFolder(posixio::folderOf(temporary));
+  if (lockFd >= 0) ::close(lockFd);
 }
 
 LONG commitTransaction(std::string& problem) {

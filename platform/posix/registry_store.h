@@ -31,6 +31,10 @@ LONG flush();
 // which file and why.
 LONG commitTransaction(std::string& problem);
 
+// Removes the new file that a replace left beside the registry file when its process ended
+// before the rename; under the registry lock, so that no replace is under way.
+void removeLeftoverNewFile();
+
 // A transaction spans from the first begin to the matching end; nested pairs join the outer
 // one. Its writes reach the file in one replace when it ends. The device lock opens one for as
 // long as it is held, so that one device call lands whole or not at all.

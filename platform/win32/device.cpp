@@ -14,6 +14,8 @@ namespace {
 constexpr wchar_t kRootVariable[] = L"QRV_DEVICE_ROOT";
 constexpr wchar_t kRunTagVariable[] = L"QRV_RUN_TAG";
 constexpr char kStateFolder[] = "QRVState";
+// The marker of a replace's new file beside its target, with the writer's process id after it.
+constexpr char kReplaceMarker[] = ".new-";
 
 std::wstring wide(const std::string& utf8) { return textFromUtf8(utf8); }
 
@@ -44,6 +46,20 @@ std::string environmentText(const wchar_t* name) {
 std::string withSeparator(std::string dir) {
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
   return dir;
+}
+
+// Whether the process that a temporary's name carries has ended.
+bool processEnded(const std::string& digits) {
+  if (digits.empty() || digits.size() > 10 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const DWORD id = static_cast<DWORD>(std::stoul(digits));
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
 }
 
 // Opens a state file for one operation; the others may read, write and delete it meanwhile.
@@ -180,7 +196,7 @@ std::string statePath(const char* name) {
 }
 
 Result replaceHostFile(const std::string& hostPath, const std::string& content) {
-  const std::string temporary = hostPath + ".new-" + std::to_string(GetCurrentProcessId());
+  const std::string temporary = hostPath + kReplaceMarker + std::to_string(GetCurrentProcessId());
   HANDLE file = CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -202,6 +218,31 @@ Result replaceHostFile(const std::string& hostPath, const std::string& content) 
   if (!ok) {
     DeleteFileW(wide(temporary).c_str());
     return Result::failure(hostPath + ": " + systemMessage(error));
+  }
+  return Result();
+}
+
+Result removeLeftoverTemporaries() {
+  // The files, the registry and the documents are the system's here, whose writes leave no
+  // temporaries of ours: only the state folder's replaces can.
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(wide(statePath("*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return Result();
+  std::vector<std::string> leftovers;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const std::string name = textToUtf8(found.cFileName);
+    const std::size_t at = name.rfind(kReplaceMarker);
+    if (at != std::string::npos && at > 0 &&
+        processEnded(name.substr(at + sizeof kReplaceMarker - 1))) {
+      leftovers.push_back(statePath(name.c_str()));
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  for (const std::string& path : leftovers) {
+    if (!DeleteFileW(wide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return Result::failure("cannot remove " + path + ": " + systemMessage(GetLastError()));
+    }
   }
   return Result();
 }

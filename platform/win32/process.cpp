@@ -23,6 +23,14 @@ void appendArgument(Text& line, const std::string& argument) {
   }
 }
 
+// The console event an InterruptScope caught first (-1: none).
+volatile LONG caughtEvent = -1;
+
+BOOL WINAPI noteConsoleEvent(DWORD event) {
+  InterlockedCompareExchange(&caughtEvent, static_cast<LONG>(event), -1);
+  return TRUE;  // handled: this process goes on, to wait for the device program
+}
+
 }  // namespace
 
 int runDeviceProgram(const WCHAR* devicePath, const std::vector<std::string>& args,
@@ -51,6 +59,24 @@ int runDeviceProgram(const WCHAR* devicePath, const std::vector<std::string>& ar
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return known ? static_cast<int>(code) : -1;
+}
+
+InterruptScope::InterruptScope() {
+  caughtEvent = -1;
+  SetConsoleCtrlHandler(noteConsoleEvent, TRUE);
+}
+
+InterruptScope::~InterruptScope() { SetConsoleCtrlHandler(noteConsoleEvent, FALSE); }
+
+// The events by the signals a POSIX shell knows them as: Ctrl-C is SIGINT; Ctrl-Break is the C
+// runtime's SIGBREAK; a closing console, a logoff or a shutdown asks the program to end, SIGTERM.
+Interrupt InterruptScope::arrived() const {
+  switch (caughtEvent) {
+    case -1: return {};
+    case CTRL_C_EVENT: return {2, "Ctrl-C"};
+    case CTRL_BREAK_EVENT: return {21, "Ctrl-Break"};
+    default: return {15, "the console's closing"};
+  }
 }
 
 bool standardInputIsTerminal() {

@@ -117,10 +117,10 @@ class ArgumentsRows : public ::testing::TestWithParam<Case> {};
 TEST_P(ArgumentsRows, OptionsPlainArgumentsAndHelp) {
   const Case& c = GetParam();
   ParsedArguments parsed;
-  std::string problem;
-  ASSERT_EQ(parseArguments(*c.spec, c.args, parsed, problem), c.ok) << problem;
+  device::Result parsing = parseArguments(*c.spec, c.args, parsed);
+  ASSERT_EQ(parsing.ok(), c.ok) << parsing.problem();
   if (!c.ok) {
-    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    EXPECT_NE(parsing.problem().find(c.problem), std::string::npos) << parsing.problem();
     return;
   }
   EXPECT_EQ(parsed.plain, c.plain);

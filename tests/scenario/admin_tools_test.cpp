@@ -44,17 +44,6 @@ std::vector<std::string> errorsOf(const json& findings) {
   return errors;
 }
 
-// Every file below the device root with its content: what "untouched" is measured by.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string relative = entry.path().lexically_relative(root).string();
-    if (relative.rfind("cmd-", 0) == 0) continue;  // the test's own command output
-    files[relative] = entry.is_regular_file() ? "file:" + readHostFile(entry.path()) : "folder";
-  }
-  return files;
-}
-
 TEST(AdminTools, ExamplesAndExportsCheckWithoutErrors) {
   ScenarioDevice device;
   device.init();
@@ -95,18 +84,18 @@ TEST(AdminTools, APlanLeavesTheDeviceByteForByteAsItWas) {
   device.init();
   ASSERT_EQ(device.load(kBusyState).code, 0);
   device.ok({"push", std::string(QRV_EXAMPLES_DIR) + "/kiosk.xml", "QRVall.cfg"});
-  std::map<std::string, std::string> before = snapshot(device.root());
+  std::map<std::string, std::string> before = snapshotOf(device.root());
 
   for (const char* example : {"kiosk.xml", "mistakes/five-mistakes.xml"}) {
     CommandResult plan = device.ok({"plan", std::string(QRV_EXAMPLES_DIR) + "/" + example});
     EXPECT_NE(plan.out.find("change(s)"), std::string::npos) << plan.out;
   }
-  EXPECT_EQ(snapshot(device.root()), before);
+  EXPECT_EQ(snapshotOf(device.root()), before);
 }
 
 TEST(AdminTools, APlanFromAStateNeedsNoDevice) {
   ScenarioDevice nowhere;  // no device is created
-  fs::path state = nowhere.root() / "busy.json";
+  fs::path state = nowhere.scratch() / "busy.json";
   writeHostFile(state, kBusyState);
   CommandResult plan = nowhere.run(
       {"plan", std::string(QRV_EXAMPLES_DIR) + "/kiosk.xml", "--state", state.string(), "--json"});
@@ -331,8 +320,8 @@ TEST(AdminTools, StrictRunsFailOnAReportedError) {
   device.writeFile("Temp/broken.xml", "<PARAM");
   device.writeFile("Temp/good.xml", taskbarDocument(0));
   EXPECT_EQ(device.run({"run", "/i", "\\Temp\\good.xml"}).code, 0);
-  EXPECT_EQ(device.run({"run", "--strict", "/i", "\\Temp\\good.xml"}).code,
-            0);  // gone: nothing to report
+  device.writeFile("Temp/good.xml", taskbarDocument(0));
+  EXPECT_EQ(device.run({"run", "--strict", "/i", "\\Temp\\good.xml"}).code, 0);  // applied cleanly
   EXPECT_EQ(device.run({"run", "/i", "\\Temp\\broken.xml"}).code, 0);
   device.writeFile("Temp/broken.xml", "<PARAM");
   CommandResult strict = device.run({"run", "--strict", "/i", "\\Temp\\broken.xml"});
@@ -342,6 +331,64 @@ TEST(AdminTools, StrictRunsFailOnAReportedError) {
       << strict.out;
   EXPECT_NE(strict.err.find("(--strict)"), std::string::npos) << strict.err;
 }
+
+// What --strict counts as a failure besides a reported error: the command line asked for
+// something that the run did not do. Without --strict the same runs exit with 0.
+struct StrictCase {
+  const char* name;
+  std::vector<std::string> args;  // for the launcher; \Temp\doc.xml is there before each run
+  int strictCode;
+  std::string said;  // the line of the account, which --strict repeats on standard error
+};
+const StrictCase kStrictCases[] = {
+    {"an import that applies", {"/i", "\\Temp\\doc.xml"}, 0,
+     "applied \\Temp\\doc.xml and deleted it"},
+    {"an import without a path", {"/i"}, 1, "/i names no file: nothing was applied"},
+    {"an import of a file that is not there", {"/import", "\\Temp\\gone.xml"}, 1,
+     "/import \\Temp\\gone.xml: the file names nothing; nothing was applied"},
+    {"an import path longer than the launcher takes",
+     {"/i", "\\Temp\\" + std::string(300, 'd') + ".xml"}, 1,
+     "/i: the path is longer than the 255 characters the launcher takes: nothing was applied"},
+    {"an export", {"/E", "\\Temp\\out.xml"}, 0,
+     "exported the current configuration to \\Temp\\out.xml"},
+    {"an export without a path", {"/export"}, 1, "/export names no file: nothing was exported"},
+    {"an export whose file cannot be written", {"/e", "\\No Folder\\out.xml"}, 1,
+     "/e \\No Folder\\out.xml: no export was written"},
+    {"a word that is no option of the launcher", {"/x", "\\Temp\\doc.xml"}, 1,
+     "the launcher does nothing with '/x': it takes /i (or /import) or /e (or /export) and a "
+     "path"},
+    {"a package run that finds no file", {}, 0,
+     "no package file found: the current configuration was exported to "
+     "\\Temp\\CVConfiguration.xml instead"},
+};
+
+class StrictRunRows : public ::testing::TestWithParam<StrictCase> {};
+
+TEST_P(StrictRunRows, StrictFailsWhenTheRunDidNotDoWhatWasAsked) {
+  const StrictCase& c = GetParam();
+  ScenarioDevice device;
+  device.init();
+  for (bool strict : {false, true}) {
+    SCOPED_TRACE(strict ? "--strict" : "without --strict");
+    device.writeFile("Temp/doc.xml", taskbarDocument(0));
+    std::vector<std::string> args = {"run"};
+    if (strict) args.push_back("--strict");
+    args.push_back("--");
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CommandResult result = device.run(args);
+    EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
+    if (!strict || c.strictCode == 0) {
+      EXPECT_EQ(result.code, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.code, c.strictCode);
+      EXPECT_EQ(result.err, "qrvdevice: " + c.said + " (--strict)\n");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, StrictRunRows, ::testing::ValuesIn(kStrictCases),
+                         RowsNamedBy<&StrictCase::name>());
 
 TEST(AdminTools, EncodedPasswordsAreWhatTheDeviceStores) {
   for (const char* version : {"1.0.1", "1.0.0"}) {
@@ -360,8 +407,8 @@ TEST(AdminTools, EncodedPasswordsAreWhatTheDeviceStores) {
       std::string document = configurationDocument(
           "<PARAM NAME=\"Admin\" TYPE=\"NODE\">" + element + "</PARAM>", version);
       device.writeFile("Temp/p.xml", document);
-      writeHostFile(device.root() / "p.xml", document);
-      EXPECT_EQ(device.run({"check", (device.root() / "p.xml").string()}).code, 0);
+      writeHostFile(device.scratch() / "p.xml", document);
+      EXPECT_EQ(device.run({"check", (device.scratch() / "p.xml").string()}).code, 0);
       device.ok({"run", "/i", "\\Temp\\p.xml"});
       EXPECT_EQ(device.state()["password"], text);
     }
@@ -424,7 +471,7 @@ TEST(AdminTools, ManyDocumentsAreCheckedAndPlannedAtOnce) {
   EXPECT_NE(plans.out.find("plan: 2 document(s), 0 error(s)"), std::string::npos) << plans.out;
 
   // "-" reads the document from standard input.
-  const std::string out = (device.root() / "stdin.out").string();
+  const std::string out = (device.scratch() / "stdin.out").string();
   const std::string command = device.commandText({"check", "-"}) + " < " +
                               shellQuoted(examples + "/mistakes/five-mistakes.xml") + " > " +
                               shellQuoted(out);
@@ -471,7 +518,7 @@ TEST_P(SecretRows, NoOutputShowsThePassword) {
   const SecretCase& c = GetParam();
   ScenarioDevice device;
   device.init();
-  const fs::path file = device.root() / "secret.xml";
+  const fs::path file = device.scratch() / "secret.xml";
   writeHostFile(file, configurationDocument("<PARAM NAME=\"Admin\" TYPE=\"NODE\"><PARAM NAME="
                                             "\"Password\" TYPE=\"STRING\" id=\"61001\" " +
                                             c.attributes + "/></PARAM>"));

@@ -233,7 +233,7 @@ TEST_F(ChainTest, TheApplicationSelectorWindowIsToldWhenItStaysEnabled) {
 }
 
 TEST_F(ChainTest, TwoImportsAtOnceKeepEachOthersChanges) {
-  std::filesystem::path codes = device.root();
+  std::filesystem::path codes = device.scratch();
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_EQ(device.load(R"({"settings": {"1": 1, "32": 1}})").code, 0);

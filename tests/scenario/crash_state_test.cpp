@@ -78,7 +78,7 @@ void carryIdentities(const ScenarioDevice& crashed, const std::vector<std::strin
 // The trace of the launcher run with `args` on `device`.
 std::vector<FileStep> recordLauncher(const ScenarioDevice& device,
                                      const std::vector<std::string>& args) {
-  const std::string trace = (device.root() / "trace").string();
+  const std::string trace = (device.scratch() / "trace").string();
   EXPECT_EQ(maximal::runLauncher(device, args, {{"QRV_FILE_TRACE", trace}}), 0);
   std::vector<FileStep> steps;
   EXPECT_TRUE(readFileSteps(readHostFile(trace), steps)) << "the trace reads";
@@ -89,7 +89,7 @@ std::vector<FileStep> recordLauncher(const ScenarioDevice& device,
 // The trace of `qrvdevice ARGS` on `device`.
 std::vector<FileStep> recordCommand(const ScenarioDevice& device,
                                     const std::vector<std::string>& args) {
-  const std::string trace = (device.root() / "trace").string();
+  const std::string trace = (device.scratch() / "trace").string();
   ::setenv("QRV_FILE_TRACE", trace.c_str(), 1);
   CommandResult result = device.run(args);
   ::unsetenv("QRV_FILE_TRACE");
@@ -253,7 +253,7 @@ TEST(CrashStates, LoadLandsWholeOrNotAtAll) {
   next["configFiltersOff"] = 1;
   next["windows"] = json::array({{{"class", "Application Selector"},
                                   {"title", "Application Selector"}}});
-  const std::filesystem::path input = device.root() / "next.json";
+  const std::filesystem::path input = device.scratch() / "next.json";
   writeHostFile(input, next.dump());
   ScenarioDevice before;
   maximal::copyDevice(device.root(), before.root());
@@ -293,7 +293,7 @@ TEST(CrashStates, PushDeliversTheWholeFileOrNone) {
   const std::string place = std::string(kPackageFolder) + "QRVall.cfg";
   device.writeFile(place, taskbarDocument(0));
   const std::string pushed = taskbarDocument(1) + std::string(70000, ' ');
-  const std::filesystem::path input = device.root() / "pushed.xml";
+  const std::filesystem::path input = device.scratch() / "pushed.xml";
   writeHostFile(input, pushed);
   ScenarioDevice before;
   maximal::copyDevice(device.root(), before.root());

@@ -22,7 +22,7 @@ const char kPackageFolderDevice[] = "\\Program Files\\Agent\\Mirdak\\";
 
 // The steps of `qrvdevice ARGS` on `device` that replace the registry file.
 int registryCommits(const ScenarioDevice& device, const std::vector<std::string>& args) {
-  const std::string trace = (device.root() / "trace").string();
+  const std::string trace = (device.scratch() / "trace").string();
   ::setenv("QRV_FILE_TRACE", trace.c_str(), 1);
   CommandResult result = device.run(args);
   ::unsetenv("QRV_FILE_TRACE");
@@ -55,7 +55,7 @@ TEST(Delivery, OneApplyMakesOneCommitAlsoWhenTheDefaultsAreInstalled) {
 TEST(Delivery, LoadMakesOneCommit) {
   ScenarioDevice device;
   device.init();
-  const std::filesystem::path input = device.root() / "next.json";
+  const std::filesystem::path input = device.scratch() / "next.json";
   writeHostFile(input, R"({"password": "next", "packageRoot": "\\Storage Card",
                            "configFiltersOff": 1})");
   EXPECT_EQ(registryCommits(device, {"load", input.string()}), 1);

@@ -138,7 +138,7 @@ TEST_F(DiscoveryTest, AnUnusablePackageRootMakesEveryFileAbsent) {
 }
 
 TEST_F(DiscoveryTest, PushedFilesAreWhatTheLauncherFinds) {
-  std::filesystem::path source = device.root() / "taskbar.xml";
+  std::filesystem::path source = device.scratch() / "taskbar.xml";
   writeHostFile(source, taskbarDocument(0));
   device.ok({"push", source.string(), "QRVwm.cfg"});
   device.ok({"run"});

@@ -26,7 +26,7 @@ fs::path stateFileOf(const ScenarioDevice& device, const fs::path& file) {
   made.init();
   made.writeFile("Temp/export.xml", readHostFile(file.string()));
   made.ok({"run", "/i", "\\Temp\\export.xml"});
-  const fs::path state = device.root() / (file.stem().string() + ".json");
+  const fs::path state = device.scratch() / (file.stem().string() + ".json");
   writeHostFile(state, made.ok({"show", "--json"}).out);
   return state;
 }

@@ -151,13 +151,15 @@ TEST_P(Oracle, CheckSaysWhatTheRealRunDoes) {
   const OracleRow& row = GetParam();
   ScenarioDevice device;
   device.init();
-  if (row.state != nullptr) ASSERT_EQ(device.load(row.state).code, 0);
+  if (row.state != nullptr) {
+    ASSERT_EQ(device.load(row.state).code, 0);
+  }
   const json before = device.state();
 
   // The check, in this process, against the device's state.
   CheckDevice target{"the device", LoadableState()};
-  std::string problem;
-  ASSERT_TRUE(stateFromJson(before.dump(), target.state, problem)) << problem;
+  device::Result read = stateFromJson(before.dump(), target.state);
+  ASSERT_TRUE(read.ok()) << read.problem();
   CheckResult result;
   ASSERT_TRUE(checkDocument("doc.xml", row.document, target, result).ok());
 

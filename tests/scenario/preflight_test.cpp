@@ -32,8 +32,8 @@ json asPlanned(const json& state) {
 
 DeviceState deviceStateOf(const json& state) {
   LoadableState loaded;
-  std::string problem;
-  EXPECT_TRUE(stateFromJson(loadable(state).dump(), loaded, problem)) << problem;
+  device::Result read = stateFromJson(loadable(state).dump(), loaded);
+  EXPECT_TRUE(read.ok()) << read.problem();
   DeviceState out;
   static_cast<LoadableState&>(out) = loaded;
   return out;
@@ -66,12 +66,12 @@ TEST(Preflight, CheckNamesEachMistakeAndPlanAgreesWithTheRun) {
     SCOPED_TRACE(m.name);
     ScenarioDevice device;
     device.init();
-    std::filesystem::path stateFile = device.root() / "state.json";
+    std::filesystem::path stateFile = device.scratch() / "state.json";
     if (m.state != nullptr) {
       ASSERT_EQ(device.load(m.state).code, 0);
       writeHostFile(stateFile, m.state);
     }
-    std::filesystem::path file = device.root() / "doc.xml";
+    std::filesystem::path file = device.scratch() / "doc.xml";
     writeHostFile(file, m.document);
 
     std::vector<std::string> checkArgs = {"check", file.string(), "--json"};

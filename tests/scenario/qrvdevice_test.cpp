@@ -1,6 +1,7 @@
 // The emulator's front end on its own: creating a device, loading and showing its state,
 // delivering files and mapping device paths.
 #include "scenario_device.h"
+#include "support/row_names.h"
 
 using nlohmann::json;
 
@@ -177,7 +178,7 @@ TEST_F(QrvdeviceTest, ShowSummarisesWithoutThePassword) {
 }
 
 TEST_F(QrvdeviceTest, PushDeliversIntoThePackageFolder) {
-  std::filesystem::path source = device.root() / "kiosk.xml";
+  std::filesystem::path source = device.scratch() / "kiosk.xml";
   writeHostFile(source, "<x/>");
   device.ok({"push", source.string()});
   EXPECT_EQ(device.readFile("Program Files/Agent/Mirdak/kiosk.xml"), "<x/>");
@@ -192,7 +193,7 @@ TEST_F(QrvdeviceTest, PushDeliversIntoThePackageFolder) {
   for (const char* name : {"..", "..\\x.cfg", "a/b.cfg", ""}) {
     EXPECT_EQ(device.run({"push", source.string(), name}).code, 1) << name;
   }
-  EXPECT_EQ(device.run({"push", (device.root() / "absent.xml").string()}).code, 1);
+  EXPECT_EQ(device.run({"push", (device.scratch() / "absent.xml").string()}).code, 1);
   ASSERT_EQ(device.load(R"({"packageRoot": null})").code, 0);
   EXPECT_EQ(device.run({"push", source.string()}).code, 1);
 }
@@ -262,5 +263,129 @@ TEST(QrvdeviceUsage, WrongUseExitsWithTwoAndAMissingDeviceWithOne) {
     EXPECT_NE(result.err.find("no device"), std::string::npos) << result.err;
   }
 }
+
+// ---- what init lays a device down on ----
+
+// A device root as init finds it: made by a first init or not, then changed.
+struct InitRootCase {
+  const char* label;
+  bool initialised;                   // a device is laid down first
+  std::vector<std::string> removed;   // below the root, after that
+  std::vector<std::string> written;   // files below the root ("NAME/": a folder)
+  std::string linkedFiles;            // not empty: files/ is a link to this folder beside it
+  const char* refusal;                // empty: init --force lays a device down
+};
+
+const InitRootCase kInitRootCases[] = {
+    {"a missing folder", false, {""}, {}, "", ""},
+    {"an empty folder", false, {}, {}, "", ""},
+    {"a device", true, {}, {}, "", ""},
+    {"a device with files of its own", true, {}, {"files/Temp/notes.txt", "files/Work/"}, "", ""},
+    {"a device whose registry is gone", true, {"state/registry.reg"}, {}, "", ""},
+    {"an init cut short", false, {}, {"state/lock", "files/Windows/HZKCORE.dll", "files/Temp/"},
+     "", ""},
+    {"someone's folder", false, {}, {"notes.txt", "photos/"}, "", "(notes.txt)"},
+    {"a device with a file beside its folders", true, {}, {"notes.txt"}, "", "(notes.txt)"},
+    {"files that are no device image", false, {}, {"files/report.doc"}, "", "(files/report.doc)"},
+    {"a state folder without a registry and files that are no image", false, {},
+     {"state/", "files/Windows/letter.doc"}, "", "(files/Windows/letter.doc)"},
+    {"a journal without a registry", true, {"state/registry.reg"}, {"state/calls"}, "",
+     "(state/calls)"},
+    {"files that link to another folder", false, {}, {}, "elsewhere", "(files)"},
+};
+
+class InitRootRows : public ::testing::TestWithParam<InitRootCase> {};
+
+TEST_P(InitRootRows, InitReplacesOnlyADevice) {
+  const InitRootCase& c = GetParam();
+  ScenarioDevice device;
+  if (c.initialised) device.init();
+  for (const std::string& name : c.removed) std::filesystem::remove_all(device.root() / name);
+  for (const std::string& name : c.written) {
+    if (name.back() == '/') {
+      std::filesystem::create_directories(device.root() / name);
+    } else {
+      // A lock file is empty; everything else holds something.
+      const bool lock = name.size() >= 4 && name.compare(name.size() - 4, 4, "lock") == 0;
+      writeHostFile(device.root() / name, lock ? "" : "x");
+    }
+  }
+  if (!c.linkedFiles.empty()) {
+    const std::filesystem::path target = device.scratch() / c.linkedFiles;
+    writeHostFile(target / "mine.txt", "x");
+    std::filesystem::create_directory_symlink(target, device.root() / "files");
+  }
+  const bool existed = std::filesystem::exists(device.root());
+  const std::map<std::string, std::string> before =
+      existed ? snapshotOf(device.root()) : std::map<std::string, std::string>();
+
+  CommandResult forced = device.run({"init", "--force"});
+  if (*c.refusal == 0) {
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_TRUE(device.exists("Tolvex.exe"));
+    EXPECT_EQ(device.state()["applications"], nlohmann::json::array());
+    return;
+  }
+  EXPECT_EQ(forced.code, 1);
+  EXPECT_EQ(forced.out, "");
+  EXPECT_EQ(forced.err, "qrvdevice: " + std::filesystem::absolute(device.root()).string() +
+                            " holds other files and is not a device " + c.refusal +
+                            ": init replaces only a device, and lays one down only in an empty "
+                            "or a new folder\n");
+  EXPECT_EQ(device.run({"init"}).err, forced.err);  // without --force the same
+  EXPECT_EQ(snapshotOf(device.root()), before);     // touched nothing
+  if (!c.linkedFiles.empty()) {
+    EXPECT_EQ(readHostFile(device.scratch() / c.linkedFiles / "mine.txt"), "x");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, InitRootRows, ::testing::ValuesIn(kInitRootCases),
+                         RowsNamedBy<&InitRootCase::label>());
+
+// ---- a device root that names a file ----
+
+struct RootFileCase {
+  const char* label;
+  std::vector<std::string> args;  // "STATE" and "DOC": a state file and a document beside
+};
+
+const RootFileCase kRootFileCases[] = {
+    {"init", {"init"}},
+    {"init --force", {"init", "--force"}},
+    {"load", {"load", "STATE"}},
+    {"show", {"show"}},
+    {"show --json", {"show", "--json"}},
+    {"push", {"push", "DOC", "QRVall.cfg"}},
+    {"run", {"run"}},
+    {"run an export", {"run", "/e", "\\Temp\\out.xml"}},
+    {"report", {"report"}},
+    {"path", {"path", "\\Temp"}},
+    {"check on the device", {"check", "DOC", "--device"}},
+    {"plan on the device", {"plan", "DOC"}},
+};
+
+class RootFileRows : public ::testing::TestWithParam<RootFileCase> {};
+
+TEST_P(RootFileRows, EveryCommandSaysTheRootIsAFile) {
+  ScenarioDevice device;
+  std::filesystem::remove(device.root());
+  writeHostFile(device.root(), "not a device\n");
+  writeHostFile(device.scratch() / "state.json", "{}");
+  writeHostFile(device.scratch() / "doc.xml", taskbarDocument(0));
+  std::vector<std::string> args = GetParam().args;
+  for (std::string& arg : args) {
+    if (arg == "STATE") arg = (device.scratch() / "state.json").string();
+    if (arg == "DOC") arg = (device.scratch() / "doc.xml").string();
+  }
+  CommandResult result = device.run(args);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "qrvdevice: QRV_DEVICE_ROOT names a file, not a device folder: " +
+                            device.root().string() + "\n");
+  EXPECT_EQ(readHostFile(device.root()), "not a device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, RootFileRows, ::testing::ValuesIn(kRootFileCases),
+                         RowsNamedBy<&RootFileCase::label>());
 
 }  // namespace

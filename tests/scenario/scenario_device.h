@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ class ScenarioDevice : public TempDevice {
   // its output are as a person typing them there sees them.
   CommandResult runIn(const std::string& dir, const std::vector<std::string>& args) const {
     static std::atomic<unsigned> counter{0};
-    std::string stem = (root() / ("cmd-" + std::to_string(counter++))).string();
+    std::string stem = (scratch() / ("cmd-" + std::to_string(counter++))).string();
     std::string command = "(" + (dir.empty() ? std::string() : "cd " + shellQuoted(dir) + " && ") +
                           commandText(args) + " >" + shellQuoted(stem + ".out") + " 2>" +
                           shellQuoted(stem + ".err") + "); echo $? >" +
@@ -75,7 +76,7 @@ class ScenarioDevice : public TempDevice {
 
   // Loads a state given as JSON text; the state file lives beside the device.
   CommandResult load(const std::string& json) const {
-    std::filesystem::path file = root() / "state-input.json";
+    std::filesystem::path file = scratch() / "state-input.json";
     writeHostFile(file, json);
     return run({"load", file.string()});
   }
@@ -90,6 +91,18 @@ class ScenarioDevice : public TempDevice {
     return text;
   }
 };
+
+// Every file below `root` with its content, and every folder: what "untouched" is measured by.
+inline std::map<std::string, std::string> snapshotOf(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string relative = entry.path().lexically_relative(root).string();
+    files[relative] = entry.is_symlink()        ? "link"
+                      : entry.is_regular_file() ? "file:" + readHostFile(entry.path())
+                                                : "folder";
+  }
+  return files;
+}
 
 // The calls of a report log as "call file" lines, for comparing a run's flow at a glance.
 inline std::vector<std::string> reportCalls(const nlohmann::json& report) {

@@ -72,7 +72,7 @@ class Documents {
     if (found != grammars_.end()) return found->second;
     std::vector<std::string> args = {"schema", "--relaxng"};
     if (!version.empty()) args.insert(args.end(), {"--version", version});
-    fs::path file = device_.root() / ("grammar" + version + ".rng");
+    fs::path file = device_.scratch() / ("grammar" + version + ".rng");
     writeHostFile(file, device_.ok(args).out);
     return grammars_[version] = file;
   }
@@ -269,10 +269,10 @@ TEST_P(SchemaGrammarRows, XmlEditorsValidateWithTheGrammar) {
     ASSERT_EQ(text.find(edit.from, at + 1), std::string::npos) << "twice: " << edit.from;
     text.replace(at, edit.from.size(), edit.to);
   }
-  const fs::path document = made.device().root() / "document.xml";
+  const fs::path document = made.device().scratch() / "document.xml";
   writeHostFile(document, text);
 
-  const fs::path out = made.device().root() / "lint.out";
+  const fs::path out = made.device().scratch() / "lint.out";
   const std::string command = shellQuoted(QRV_XMLLINT) + " --noout --relaxng " +
                               shellQuoted(made.grammar(row.grammarVersion).string()) + " " +
                               shellQuoted(document.string()) + " >" + shellQuoted(out.string()) +
@@ -320,7 +320,7 @@ TEST(SchemaGrammar, TheEditorsInstructionChangesNothingOnTheDevice) {
   device.init();
   const std::string kiosk = readHostFile(std::string(QRV_EXAMPLES_DIR) + "/kiosk.xml");
   const std::size_t declarationEnd = kiosk.find("?>\n") + 3;
-  const fs::path withInstruction = device.root() / "kiosk.xml";
+  const fs::path withInstruction = device.scratch() / "kiosk.xml";
   writeHostFile(withInstruction, kiosk.substr(0, declarationEnd) + kModelInstruction + "\n" +
                                      kiosk.substr(declarationEnd));
   auto changes = [](const std::string& plan) { return plan.substr(0, plan.rfind("plan: ")); };

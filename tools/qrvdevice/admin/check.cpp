@@ -31,9 +31,7 @@ device::Result checkOn(ScratchDevice& scratch, const std::string& name, const st
 
 device::Result readState(DeviceState& state) {
   std::vector<std::string> notes;
-  std::string problem;
-  if (!readDeviceState(state, notes, problem)) return device::Result::failure(problem);
-  return device::Result();
+  return readDeviceState(state, notes);
 }
 
 }  // namespace

@@ -104,14 +104,15 @@ int commandCheck(const std::vector<std::string>& files, const Target& target, bo
     }
     device.description = "the device of " + target.path;
   } else if (target.kind == Target::Kind::Device) {
-    if (!deviceExists()) {
-      return failed("no device at " + deviceRoot() + " (create one with: qrvdevice init)");
+    if (device::Result found = findDevice("create one with: qrvdevice init"); !found) {
+      return failed(found.problem());
     }
     DeviceState state;
     std::vector<std::string> notes;
-    std::string problem;
     device::Lock lock;
-    if (!readDeviceState(state, notes, problem)) return failed("cannot read the device: " + problem);
+    if (device::Result read = readDeviceState(state, notes); !read) {
+      return failed("cannot read the device: " + read.problem());
+    }
     device.state = state;
     device.description = "the device";
   } else if (target.kind == Target::Kind::Fleet) {

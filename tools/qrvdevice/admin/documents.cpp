@@ -60,8 +60,10 @@ device::Result readStateFile(const std::string& path, LoadableState& state) {
   if (fs::is_directory(path, error)) {
     return device::Result::failure(path + " is a folder; a state file is expected");
   }
-  std::string text, problem;
+  std::string text;
   if (!readWholeFile(path, text)) return device::Result::failure("cannot read " + path);
-  if (!stateFromJson(text, state, problem)) return device::Result::failure(path + ": " + problem);
+  if (device::Result read = stateFromJson(text, state); !read) {
+    return device::Result::failure(path + ": " + read.problem());
+  }
   return device::Result();
 }

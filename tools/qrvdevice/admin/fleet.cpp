@@ -25,9 +25,7 @@ const Text kDocumentPath = WSTR("\\Temp\\fleet-document.xml");
 
 device::Result readState(DeviceState& state) {
   std::vector<std::string> notes;
-  std::string problem;
-  if (!readDeviceState(state, notes, problem)) return device::Result::failure(problem);
-  return device::Result();
+  return readDeviceState(state, notes);
 }
 
 // The state a device's export stands for: the export applied to a new device. What an export
@@ -130,9 +128,8 @@ device::Result readFleet(const std::string& folder, std::vector<FleetDevice>& ou
     device.name = file.filename().string();
     const std::size_t first = bytes.find_first_not_of(" \t\r\n");
     if (first != std::string::npos && bytes[first] == '{') {
-      std::string problem;
-      if (!stateFromJson(bytes, device.state, problem)) {
-        return device::Result::failure(file.string() + ": " + problem);
+      if (device::Result read = stateFromJson(bytes, device.state); !read) {
+        return device::Result::failure(file.string() + ": " + read.problem());
       }
     } else if (device::Result read = stateOfExport(bytes, device.state, device.note); !read) {
       return device::Result::failure(file.string() + ": " + read.problem());

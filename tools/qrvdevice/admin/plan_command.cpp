@@ -69,31 +69,29 @@ int planOne(const std::string& file, const std::string& bytes, const std::string
   // One delivery of the document, as the agent delivers it and the launcher applies it: the
   // device's state after it, and its report.
   const std::string importPath = importPathFor(file);
-  auto deliver = [&](DeviceState& after, std::string& problem) {
+  auto deliver = [&](DeviceState& after) {
     std::string host;
     std::error_code error;
     if (!device::hostPath(textFromUtf8(importPath).c_str(), host) ||
         (fs::create_directories(fs::path(host).parent_path(), error), error)) {
-      problem = "cannot place the document on the throwaway device";
-      return false;
+      return device::Result::failure("cannot place the document on the throwaway device");
     }
     std::ofstream(host, std::ios::binary) << bytes;
     std::vector<std::string> notes;
-    if (!clearRunRecords(problem)) return false;
+    if (device::Result cleared = clearRunRecords(); !cleared) return cleared;
     if (device::runDeviceProgram(WSTR("\\Tolvex.exe"), {"/i", importPath}, nullptr) != 0) {
-      problem = "\\Tolvex.exe could not apply the document on the throwaway device";
-      return false;
+      return device::Result::failure(
+          "\\Tolvex.exe could not apply the document on the throwaway device");
     }
-    return readDeviceState(after, notes, problem);
+    return readDeviceState(after, notes);
   };
 
   DeviceState before, after, again;
   std::vector<std::string> notes;
-  std::string problem;
-  if (!readDeviceState(before, notes, problem) || !deliver(after, problem) ||
-      !deliver(again, problem)) {
-    return failed(problem);
-  }
+  device::Result delivered = readDeviceState(before, notes);
+  if (delivered) delivered = deliver(after);
+  if (delivered) delivered = deliver(again);
+  if (!delivered) return failed(delivered.problem());
   std::vector<StateChange> changes = stateChanges(before, after);
   std::vector<StateChange> redelivery = stateChanges(after, again);
   std::size_t errors = 0, warnings = 0;
@@ -258,9 +256,10 @@ int commandPlan(const std::vector<std::string>& files, const Target& target, boo
         std::cerr << "qrvdevice: " << device.name << ": " << device.note << "\n";
       }
     }
-  } else if (!deviceExists()) {
-    return failed("no device at " + deviceRoot() +
-                  " (create one with: qrvdevice init, or plan with --state)");
+  } else if (device::Result found =
+                 findDevice("create one with: qrvdevice init, or plan with --state");
+             !found) {
+    return failed(found.problem());
   }
 
   std::vector<DocumentFile> documents;

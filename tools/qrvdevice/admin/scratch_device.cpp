@@ -52,8 +52,7 @@ device::Result ScratchDevice::create(const LoadableState& state) {
   enter();
   device::Lock lock;
   if (!lock.held()) return device::Result::failure(lock.status().problem());
-  std::string problem;
-  if (!createDevice(state, problem)) return device::Result::failure(problem);
+  if (device::Result made = createDevice(state); !made) return made;
   installPlugin();
   return device::Result();
 }
@@ -107,7 +106,5 @@ void ScratchDevice::enter() { root_.emplace(path_.string()); }
 device::Result ScratchDevice::load(const LoadableState& state) {
   device::Lock lock;
   if (!lock.held()) return device::Result::failure(lock.status().problem());
-  std::string problem;
-  if (!writeLoadableState(state, problem)) return device::Result::failure(problem);
-  return device::Result();
+  return writeLoadableState(state);
 }

@@ -17,8 +17,8 @@ std::string countText(std::size_t count) {
 
 }  // namespace
 
-bool parseArguments(const CommandSpec& spec, const std::vector<std::string>& args,
-                    ParsedArguments& out, std::string& problem) {
+device::Result parseArguments(const CommandSpec& spec, const std::vector<std::string>& args,
+                              ParsedArguments& out) {
   out = ParsedArguments();
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -47,30 +47,23 @@ bool parseArguments(const CommandSpec& spec, const std::vector<std::string>& arg
     }
     const OptionSpec* option = findOption(spec, name);
     if (option == nullptr) {
-      problem = "unknown option '" + name + "' for " + spec.name;
+      std::string problem = "unknown option '" + name + "' for " + spec.name;
       if (spec.restIsPassedOn)
         problem += " (arguments for the launcher that begin with - go after --)";
-      return false;
+      return device::Result::failure(problem);
     }
     if (option->valueName == nullptr) {
-      if (valueGiven) {
-        problem = name + " takes no value";
-        return false;
-      }
+      if (valueGiven) return device::Result::failure(name + " takes no value");
     } else if (!valueGiven) {
       if (i + 1 >= args.size()) {
-        problem = name + " needs a value (" + option->valueName + ")";
-        return false;
+        return device::Result::failure(name + " needs a value (" + option->valueName + ")");
       }
       value = args[++i];
     }
-    if (out.options.count(name) != 0) {
-      problem = name + " is given twice";
-      return false;
-    }
+    if (out.options.count(name) != 0) return device::Result::failure(name + " is given twice");
     out.options[name] = value;
   }
-  if (out.help) return true;
+  if (out.help) return device::Result();
   if (out.plain.size() < spec.minArguments ||
       (spec.maxArguments != kAnyNumber && out.plain.size() > spec.maxArguments)) {
     std::string expected;
@@ -82,9 +75,8 @@ bool parseArguments(const CommandSpec& spec, const std::vector<std::string>& arg
       expected = std::to_string(spec.minArguments) + " to " + std::to_string(spec.maxArguments) +
                  " arguments";
     }
-    problem =
-        std::string(spec.name) + " takes " + expected + ", not " + std::to_string(out.plain.size());
-    return false;
+    return device::Result::failure(std::string(spec.name) + " takes " + expected + ", not " +
+                                   std::to_string(out.plain.size()));
   }
-  return true;
+  return device::Result();
 }

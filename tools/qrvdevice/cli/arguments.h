@@ -2,6 +2,8 @@
 // plain arguments, and whether help was asked for.
 #pragma once
 
+#include "platform/result.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -37,8 +39,8 @@ struct ParsedArguments {
 };
 
 // Splits `args` by `spec`: "-h" and "--help" ask for help; "--" ends the options; an option
-// takes its value as the next argument or after "=" ("--state=s.json"). False, with `problem`
-// saying what is wrong, for an unknown option, a missing value or the wrong number of plain
-// arguments (not checked when help was asked for).
-bool parseArguments(const CommandSpec& spec, const std::vector<std::string>& args,
-                    ParsedArguments& out, std::string& problem);
+// takes its value as the next argument or after "=" ("--state=s.json"). A failure that says
+// what is wrong for an unknown option, a missing value or the wrong number of plain arguments
+// (not checked when help was asked for).
+device::Result parseArguments(const CommandSpec& spec, const std::vector<std::string>& args,
+                              ParsedArguments& out);

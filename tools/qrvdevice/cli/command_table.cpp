@@ -25,7 +25,8 @@ std::vector<CommandSpec> buildTable() {
        "lay down a fresh device image with default settings",
        "Creates the device at $QRV_DEVICE_ROOT from the built image: the launcher, the plug-in,\n"
        "the configuration manager and the settings library, the package folder, and a new\n"
-       "device's settings. An existing device is kept unless --force is given.\n"
+       "device's settings. An existing device is kept unless --force is given; a folder that\n"
+       "holds anything but a device is never emptied nor added to.\n"
        "\n"
        "Example:\n"
        "  qrvdevice init --force\n",
@@ -79,7 +80,11 @@ std::vector<CommandSpec> buildTable() {
        "arguments, then prints the run's errors and warnings and what the run did: which package\n"
        "files were applied and deleted, which were left alone, where an export went. The\n"
        "launcher itself always ends with 0; `run` exits with 0 when it ran, 1 when it could not\n"
-       "be run, and with --strict also 1 when the run reported an error.\n"
+       "be run, and with --strict also 1 when the run reported an error or did not do what was\n"
+       "asked: an import that applied nothing, an export that wrote no file, an option word that\n"
+       "is none of the launcher's. Stopped with Ctrl-C (or SIGTERM), it waits for the launcher,\n"
+       "says in what state the calls that finished left the device, removes what the launcher\n"
+       "left half written, and exits with 130 (128 plus the signal).\n"
        "\n"
        "qrvdevice's own options come first; the first other argument, or everything after --,\n"
        "goes to the launcher unchanged. The launcher takes:\n"
@@ -91,7 +96,7 @@ std::vector<CommandSpec> buildTable() {
        "  qrvdevice run\n"
        "  qrvdevice run --strict /i '\\Temp\\kiosk.xml'\n"
        "  qrvdevice run --line '/e \"\\Temp\\my export.xml\"'\n",
-       {{"--strict", nullptr, "exit with 1 when the run reported an error"},
+       {{"--strict", nullptr, "exit with 1 when the run reported an error or did not do what was asked"},
         {"--line", "TEXT", "hand TEXT over as the raw command line, as the device's shell does"}},
        0,
        kAnyNumber,

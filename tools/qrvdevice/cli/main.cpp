@@ -126,8 +126,9 @@ int main(int argc, char** argv) {
   const CommandSpec* spec = findCommand(command);
   if (spec == nullptr) return usage(noSuchCommand(command), nullptr);
   ParsedArguments parsed;
-  std::string problem;
-  if (!parseArguments(*spec, args, parsed, problem)) return usage(problem, spec);
+  if (device::Result parsing = parseArguments(*spec, args, parsed); !parsing) {
+    return usage(parsing.problem(), spec);
+  }
   if (parsed.help) {
     std::cout << commandHelp(*spec);
     return kExitOk;

@@ -11,6 +11,7 @@
 #include "tools/qrvdevice/state/state_json.h"
 #include "tools/qrvdevice/emulator/summary.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -95,13 +96,85 @@ bool deviceIsThere() {
   return true;
 }
 
-int noDevice() {
-  return fail("no device at " + rootForMessages() + " (create one with: qrvdevice init)");
+// A root that names something other than a folder can hold no device; every command says so
+// rather than that there is no device to work on.
+device::Result rootCanHoldADevice() {
+  std::error_code error;
+  const fs::path root = device::rootDir();
+  if (!fs::exists(root, error) || fs::is_directory(root, error)) return device::Result();
+  const char* configured = std::getenv("QRV_DEVICE_ROOT");
+  if (configured != nullptr && *configured != 0) {
+    return device::Result::failure("QRV_DEVICE_ROOT names a file, not a device folder: " +
+                                   rootForMessages());
+  }
+  return device::Result::failure("the device root names a file, not a device folder: " +
+                                 rootForMessages() + " (QRV_DEVICE_ROOT names another)");
+}
+
+// Why there is no device to work on, as every command says it.
+int noDevice() { return fail(findDevice("create one with: qrvdevice init").problem()); }
+
+// What init may lay a device down on: a missing or an empty folder, or a device (which only
+// --force replaces). A device is a folder that holds nothing but its two folders, `files/` and
+// `state/` (real folders, not links to others), and either
+//   - `state/` holds the registry file, which every device has from its init on; or
+//   - it is what an init cut short, or a lost registry, leaves: `state/` holds nothing but
+//     empty files (the locks), and every file below `files/` is one of the image's.
+// Anything else is someone's folder, which init never empties nor adds to. The failure names
+// the first thing found that no device holds.
+device::Result mayHoldANewDevice() {
+  const fs::path root = device::rootDir();
+  std::error_code error;
+  // Where the device is the machine itself, its files are the root's: no folder of its own to
+  // look at. (Told by the names alone: a `files` that links elsewhere is looked at, and refused.)
+  const fs::path files = fs::absolute(filesDir(), error).lexically_normal();
+  const fs::path relative = files.lexically_relative(fs::absolute(root, error).lexically_normal());
+  if (relative.empty() || relative == ".") return device::Result();
+  if (!fs::exists(root, error)) return device::Result();
+  auto notADevice = [&](const fs::path& what) {
+    return device::Result::failure(
+        rootForMessages() + " holds other files and is not a device (" +
+        what.lexically_relative(root).generic_string() +
+        "): init replaces only a device, and lays one down only in an empty or a new folder");
+  };
+  for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+    const fs::path name = entry.path().filename();
+    if ((name != "files" && name != "state") || !entry.is_directory(error) ||
+        entry.is_symlink(error)) {
+      return notADevice(entry.path());
+    }
+  }
+  if (error) {
+    return device::Result::failure("cannot read " + rootForMessages() + ": " + error.message());
+  }
+  if (fs::is_regular_file(device::statePath("registry.reg"), error)) return device::Result();
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(stateDir(), error)) {
+    if (!entry.is_regular_file(error) || entry.is_symlink(error) || entry.file_size(error) != 0) {
+      return notADevice(entry.path());
+    }
+  }
+  std::vector<fs::path> imageFiles;
+  for (const ImageFile& file : kImageFiles) {
+    std::string host;
+    if (device::hostPath(file.devicePath, host)) {
+      imageFiles.push_back(fs::path(host).lexically_normal());
+    }
+  }
+  for (auto it = fs::recursive_directory_iterator(filesDir(), error); !error && it != fs::end(it);
+       it.increment(error)) {
+    if (it->is_directory(error) && !it->is_symlink(error)) continue;
+    if (std::find(imageFiles.begin(), imageFiles.end(), it->path().lexically_normal()) ==
+        imageFiles.end()) {
+      return notADevice(it->path());
+    }
+  }
+  return device::Result();
 }
 
 // Empties the device's files and the emulator's state, keeping the lock file, which the
 // caller holds.
-bool clearDevice(std::string& problem) {
+device::Result clearDevice() {
   std::error_code error;
   std::vector<fs::path> folders = {stateDir()};
   if (filesAreEmulated()) folders.push_back(filesDir());
@@ -111,33 +184,32 @@ bool clearDevice(std::string& problem) {
       if (folder == stateDir() && entry.path().filename() == "lock") continue;
       fs::remove_all(entry.path(), error);
       if (error) {
-        problem = "cannot remove " + entry.path().string() + ": " + error.message();
-        return false;
+        return device::Result::failure("cannot remove " + entry.path().string() + ": " +
+                                       error.message());
       }
     }
     if (error) {
-      problem = "cannot read " + folder.string() + ": " + error.message();
-      return false;
+      return device::Result::failure("cannot read " + folder.string() + ": " + error.message());
     }
   }
-  return true;
+  return device::Result();
 }
 
-bool layDownImage(std::string& problem) {
+device::Result layDownImage() {
   fs::path image = imageDir();
   std::error_code error;
   for (const ImageFile& file : kImageFiles) {
     if (!file.optional && !fs::is_regular_file(image / file.imagePath, error)) {
-      problem = "the device image has no " + std::string(file.imagePath) + " (looked in " +
-                image.string() + "; build the device_image target or set QRV_IMAGE_DIR)";
-      return false;
+      return device::Result::failure(
+          "the device image has no " + std::string(file.imagePath) + " (looked in " +
+          image.string() + "; build the device_image target or set QRV_IMAGE_DIR)");
     }
   }
   for (const WCHAR* folder : kImageFolders) {
     std::string host;
     if (!device::hostPath(folder, host) || (fs::create_directories(host, error), error)) {
-      problem = "cannot create the folder " + textToUtf8(folder) + " on the device";
-      return false;
+      return device::Result::failure("cannot create the folder " + textToUtf8(folder) +
+                                     " on the device");
     }
   }
   for (const ImageFile& file : kImageFiles) {
@@ -146,12 +218,12 @@ bool layDownImage(std::string& problem) {
     if (!device::hostPath(file.devicePath, host) ||
         !fs::copy_file(image / file.imagePath, host, fs::copy_options::overwrite_existing,
                        error)) {
-      problem = "cannot copy " + std::string(file.imagePath) + " to " + textToUtf8(file.devicePath) +
-                (error ? ": " + error.message() : std::string());
-      return false;
+      return device::Result::failure("cannot copy " + std::string(file.imagePath) + " to " +
+                                     textToUtf8(file.devicePath) +
+                                     (error ? ": " + error.message() : std::string()));
     }
   }
-  return true;
+  return device::Result();
 }
 
 // A plain file name of the package folder: no folder part, nothing that climbs.
@@ -171,30 +243,39 @@ bool readWholeFile(const std::string& path, std::string& content) {
   return !in.bad();
 }
 
-std::string deviceRoot() { return rootForMessages(); }
+device::Result findDevice(const std::string& howToMakeOne) {
+  if (device::Result root = rootCanHoldADevice(); !root) return root;
+  if (deviceIsThere()) return device::Result();
+  return device::Result::failure("no device at " + rootForMessages() + " (" + howToMakeOne + ")");
+}
 
-bool deviceExists() { return deviceIsThere(); }
-
-bool createDevice(const LoadableState& state, std::string& problem) {
-  return layDownImage(problem) && registerPlugin(problem) && writeLoadableState(state, problem);
+device::Result createDevice(const LoadableState& state) {
+  device::Result made = layDownImage();
+  if (made) made = registerPlugin();
+  if (made) made = writeLoadableState(state);
+  return made;
 }
 
 int commandInit(bool force) {
+  if (device::Result root = rootCanHoldADevice(); !root) return fail(root.problem());
+  // Looked at before anything is made, so that a folder refused is left as it was; and again
+  // under the device lock below.
+  if (device::Result free = mayHoldANewDevice(); !free) return fail(free.problem());
   std::error_code error;
   fs::create_directories(stateDir(), error);
   if (!error) fs::create_directories(filesDir(), error);
   if (error) return fail("cannot create the device at " + rootForMessages() + ": " + error.message());
   device::Lock lock;
   if (!lock.held()) return fail("cannot lock the device at " + rootForMessages());
+  if (device::Result free = mayHoldANewDevice(); !free) return fail(free.problem());
 
   bool existing = deviceIsThere() || (filesAreEmulated() && !fs::is_empty(filesDir(), error));
   if (existing && !force) {
     return fail("a device already exists at " + rootForMessages() + " (use init --force to replace it)");
   }
-  std::string problem;
-  if (!clearDevice(problem) || !createDevice(defaultLoadableState(), problem)) {
-    return fail("init: " + problem);
-  }
+  device::Result made = clearDevice();
+  if (made) made = createDevice(defaultLoadableState());
+  if (!made) return fail("init: " + made.problem());
   std::cout << "device created at " << rootForMessages() << "\n";
   return kExitOk;
 }
@@ -203,12 +284,15 @@ int commandLoad(const std::string& stateFile) {
   std::string text;
   if (!readWholeFile(stateFile, text)) return fail("cannot read " + stateFile);
   LoadableState state;
-  std::string problem;
-  if (!stateFromJson(text, state, problem)) return fail(stateFile + ": " + problem);
+  if (device::Result read = stateFromJson(text, state); !read) {
+    return fail(stateFile + ": " + read.problem());
+  }
   if (!deviceIsThere()) return noDevice();
   device::Lock lock;
   if (!lock.held()) return fail("cannot lock the device at " + rootForMessages());
-  if (!writeLoadableState(state, problem)) return fail("load: " + problem);
+  if (device::Result written = writeLoadableState(state); !written) {
+    return fail("load: " + written.problem());
+  }
   return kExitOk;
 }
 
@@ -216,11 +300,10 @@ int commandShow(bool asJson) {
   if (!deviceIsThere()) return noDevice();
   DeviceState state;
   std::vector<std::string> notes;
-  std::string problem;
   {
     // One consistent picture: no call of a running launcher changes it halfway.
     device::Lock lock;
-    if (!readDeviceState(state, notes, problem)) return fail(problem);
+    if (device::Result read = readDeviceState(state, notes); !read) return fail(read.problem());
   }
   for (const std::string& note : notes) std::cerr << "qrvdevice: " << note << "\n";
   std::cout << (asJson ? stateToJson(state) : stateSummary(state));
@@ -238,8 +321,9 @@ int commandPush(const std::string& hostFile, const std::string& name) {
   device::Lock lock;
   if (!lock.held()) return fail("cannot lock the device at " + rootForMessages());
   RegistryValue root;
-  std::string problem;
-  if (!readRegistryValue(kPackageRootValue, root, problem)) return fail(problem);
+  if (device::Result read = readRegistryValue(kPackageRootValue, root); !read) {
+    return fail(read.problem());
+  }
   if (root.kind != RegistryValue::Kind::Text) {
     return fail("the package root (APPS) is not set as a text on this device");
   }
@@ -271,6 +355,55 @@ std::string newRunTag() {
   return tag.str();
 }
 
+// The report log's entries of the run with this tag, with their errors and warnings counted;
+// lines of the log that cannot be read are said on standard error.
+struct RunReport {
+  std::vector<ReportEntry> entries;
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+};
+RunReport readRunReport(const std::string& tag) {
+  std::vector<std::string> notes;
+  RunReport report;
+  report.entries = entriesOfRun(readReport(notes), tag);
+  for (const std::string& note : notes) std::cerr << "qrvdevice: " << note << "\n";
+  for (const ReportEntry& entry : report.entries) {
+    report.errors += entry.errors.size();
+    report.warnings += entry.warnings.size();
+  }
+  return report;
+}
+
+// Removes what a launcher that was ended in the middle of a write left half written.
+void removeLeftovers() {
+  device::Lock lock;  // no call of the device is writing one meanwhile
+  device::Result removed = lock.held() ? device::removeLeftoverTemporaries() : lock.status();
+  if (!removed) std::cerr << "qrvdevice: " << removed.problem() << "\n";
+}
+
+// After a run that a request to stop cut short: what the calls that finished did, and in
+// what state they left the device; the exit code a shell gives a program that the signal ended.
+int tellInterruptedRun(const RunAccount& account, const std::string& tag,
+                       const device::Interrupt& interrupt) {
+  removeLeftovers();
+  const RunReport report = readRunReport(tag);
+  std::cout << reportLines(report.entries);
+  for (const AccountLine& line : account.tell(report.entries, RunEnd::Interrupted)) {
+    std::cout << line.text << "\n";
+  }
+  std::cout << "Tolvex.exe was stopped: " << report.entries.size()
+            << " manager call(s) finished, " << report.errors << " error(s), " << report.warnings
+            << " warning(s)\n";
+  std::string state = "the device is as it was before the run (no manager call finished)";
+  if (!report.entries.empty()) {
+    const ReportEntry& last = report.entries.back();
+    state = "the device is as the last finished call left it (" + last.call +
+            (last.file.empty() ? "" : " " + last.file) + ")";
+  }
+  std::cerr << "qrvdevice: interrupted by " << interrupt.name << ": " << state << "\n";
+  return 128 + interrupt.signal;
+}
+
 int commandRun(const std::vector<std::string>& args, const std::string* rawLine, bool strict) {
   if (!deviceIsThere()) return noDevice();
   // One run of the launcher at a time, from the look at the package folder before it to the
@@ -280,40 +413,44 @@ int commandRun(const std::vector<std::string>& args, const std::string* rawLine,
   if (runLock.waited()) {
     std::cout << "waited for another run of the launcher on this device to end\n";
   }
-  std::string problem;
   std::optional<RunAccount> account;
   {
     device::Lock lock;
     if (!lock.held()) return fail("cannot lock the device at " + rootForMessages());
-    if (!clearRunRecords(problem)) return fail(problem);
+    if (device::Result cleared = clearRunRecords(); !cleared) return fail(cleared.problem());
     account.emplace(args, rawLine);
   }
   // What the run's manager calls log carries its tag; a launcher started by other means
   // meanwhile logs under its own.
   const std::string tag = newRunTag();
   device::setRunTag(tag);
+  // A Ctrl-C reaches the launcher too, which ends at once; this process waits for it and
+  // then says what the calls that finished left on the device.
+  device::InterruptScope interrupts;
   int code = device::runDeviceProgram(WSTR("\\Tolvex.exe"), args, rawLine);
   device::setRunTag("");
+  if (device::Interrupt interrupt = interrupts.arrived()) {
+    return tellInterruptedRun(*account, tag, interrupt);
+  }
   if (code < 0) return fail("cannot run \\Tolvex.exe on the device at " + rootForMessages());
   if (code >= 128) {
+    removeLeftovers();
     return fail("\\Tolvex.exe was ended by signal " + std::to_string(code - 128));
   }
   if (code != 0) return fail("\\Tolvex.exe ended with exit code " + std::to_string(code));
 
-  std::vector<std::string> notes;
-  std::vector<ReportEntry> report = entriesOfRun(readReport(notes), tag);
-  for (const std::string& note : notes) std::cerr << "qrvdevice: " << note << "\n";
-  std::size_t errors = 0, warnings = 0;
-  for (const ReportEntry& entry : report) {
-    errors += entry.errors.size();
-    warnings += entry.warnings.size();
+  const RunReport report = readRunReport(tag);
+  std::cout << reportLines(report.entries);
+  const std::vector<AccountLine> told = account->tell(report.entries);
+  for (const AccountLine& line : told) std::cout << line.text << "\n";
+  std::cout << "Tolvex.exe ran: " << report.entries.size() << " manager call(s), "
+            << report.errors << " error(s), " << report.warnings << " warning(s)\n";
+  if (!strict) return kExitOk;
+  if (report.errors > 0) {
+    return fail("the run reported " + std::to_string(report.errors) + " error(s) (--strict)");
   }
-  std::cout << reportLines(report);
-  for (const std::string& line : account->tell(report)) std::cout << line << "\n";
-  std::cout << "Tolvex.exe ran: " << report.size() << " manager call(s), " << errors
-            << " error(s), " << warnings << " warning(s)\n";
-  if (strict && errors > 0) {
-    return fail("the run reported " + std::to_string(errors) + " error(s) (--strict)");
+  for (const AccountLine& line : told) {
+    if (line.undone) return fail(line.text + " (--strict)");
   }
   return kExitOk;
 }
@@ -328,6 +465,7 @@ int commandReport() {
 }
 
 int commandPath(const std::string& devicePath) {
+  if (device::Result root = rootCanHoldADevice(); !root) return fail(root.problem());
   std::string host;
   if (!device::hostPath(textFromUtf8(devicePath).c_str(), host)) {
     return fail(devicePath + " climbs above the device's root and names nothing");

@@ -1,6 +1,7 @@
 // The emulator's commands, one function each; each returns the process's exit code.
 #pragma once
 
+#include "platform/result.h"
 #include "tools/qrvdevice/state/device_state.h"
 
 #include <string>
@@ -22,14 +23,14 @@ int commandReport();
 int commandPath(const std::string& devicePath);
 
 // Lays down the image and the state on the device at the current root, whose folders are
-// empty; false (problem says why) when it cannot. The caller holds the device lock.
-bool createDevice(const LoadableState& state, std::string& problem);
+// empty; a failure says why it cannot. The caller holds the device lock.
+device::Result createDevice(const LoadableState& state);
 
 // Reads a whole host file; false when it cannot be read.
 bool readWholeFile(const std::string& path, std::string& content);
 
-// The device root as an absolute path, for messages.
-std::string deviceRoot();
-// A device has its registry file (emulated), or at least the plug-in's registration (where
-// the registry is the system's).
-bool deviceExists();
+// Whether there is a device at the root to work on: it has its registry file (emulated), or at
+// least the plug-in's registration (where the registry is the system's). A failure says why
+// not, as every command says it: the root names a file, or holds no device (`howToMakeOne`
+// ends that message: "create one with: qrvdevice init").
+device::Result findDevice(const std::string& howToMakeOne);

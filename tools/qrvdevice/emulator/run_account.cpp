@@ -2,6 +2,7 @@
 #include "tools/qrvdevice/emulator/run_account.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "launcher/command_line.h"
 #include "launcher/package_files.h"
@@ -87,7 +88,7 @@ const ReportEntry* exportEntry(const std::vector<ReportEntry>& report) {
   return nullptr;
 }
 
-std::string appliedLine(const ReportEntry& call) {
+std::string appliedLine(const ReportEntry& call, RunEnd end) {
   const std::string& file = call.file;
   const bool kept = deviceFileExists(file);
   if (call.outcome == "applied already") {
@@ -101,7 +102,12 @@ std::string appliedLine(const ReportEntry& call) {
   }
   std::string line = "applied " + file;
   if (!call.errors.empty()) line += " with " + std::to_string(call.errors.size()) + " error(s)";
-  return line + (kept ? " (the file is still there)" : " and deleted it");
+  if (!kept) return line + " and deleted it";
+  if (end == RunEnd::Interrupted) {
+    return line + "; the run was stopped before it deleted the file, which the next start " +
+           "deletes without applying it again";
+  }
+  return line + " (the file is still there)";
 }
 
 // The apply whose settings could not be stored, after which the launcher applies nothing
@@ -113,9 +119,22 @@ const ReportEntry* stoppingCall(const std::vector<const ReportEntry*>& applied) 
   return nullptr;
 }
 
-bool isOption(const std::string& word, const char* shortWord, const char* longWord) {
-  return sameName(word, shortWord) || sameName(word, longWord);
+LauncherOption optionAskedBy(const std::string& word) {
+  return optionOf(textFromUtf8(word).c_str());
 }
+
+// "/i (or /import) or /e (or /export)": the launcher's option words, as a person reads them.
+std::string optionWordsText() {
+  std::string text;
+  for (const OptionWords& words : kOptionWords) {
+    if (!text.empty()) text += " or ";
+    text += textToUtf8(words.shortWord) + " (or " + textToUtf8(words.longWord) + ")";
+  }
+  return text;
+}
+
+AccountLine done(std::string text) { return {std::move(text), false}; }
+AccountLine undone(std::string text) { return {std::move(text), true}; }
 
 }  // namespace
 
@@ -128,10 +147,9 @@ RunAccount::RunAccount(const std::vector<std::string>& args, const std::string* 
   if (words_.size() >= 2) pathExisted_ = deviceFileExists(words_[1]);
 
   RegistryValue root;
-  if (!readRegistryValue(kPackageRootValue, root, registryProblem_)) {
+  if (device::Result read = readRegistryValue(kPackageRootValue, root); !read) {
+    registryProblem_ = read.problem();
     root = RegistryValue::absent();
-  } else {
-    registryProblem_.clear();
   }
   if (root.kind == RegistryValue::Kind::Text) {
     packageFolder_ = root.text + "\\Mirdak";
@@ -145,28 +163,33 @@ RunAccount::RunAccount(const std::vector<std::string>& args, const std::string* 
   }
 }
 
-std::vector<std::string> RunAccount::tell(const std::vector<ReportEntry>& report) const {
-  if (words_.empty()) return tellPackageRun(report);
-  if (isOption(words_[0], "/i", "/import")) return tellImport(report);
-  if (isOption(words_[0], "/e", "/export")) return tellExport(report);
-  return {"the launcher does nothing with '" + words_[0] +
-          "': it takes /i (or /import) or /e (or /export) and a path"};
+std::vector<AccountLine> RunAccount::tell(const std::vector<ReportEntry>& report,
+                                          RunEnd end) const {
+  if (words_.empty()) return tellPackageRun(report, end);
+  switch (optionAskedBy(words_[0])) {
+    case LauncherOption::Import: return tellImport(report, end);
+    case LauncherOption::Export: return tellExport(report);
+    case LauncherOption::None: break;
+  }
+  return {undone("the launcher does nothing with '" + words_[0] + "': it takes " +
+                 optionWordsText() + " and a path")};
 }
 
-std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntry>& report) const {
-  std::vector<std::string> lines;
+std::vector<AccountLine> RunAccount::tellPackageRun(const std::vector<ReportEntry>& report,
+                                                    RunEnd end) const {
+  std::vector<AccountLine> lines;
   if (!registryProblem_.empty()) {
-    lines.push_back("the registry cannot be read (" + registryProblem_ +
-                    "): the launcher finds no package folder");
+    lines.push_back(done("the registry cannot be read (" + registryProblem_ +
+                         "): the launcher finds no package folder"));
   } else if (packageFolder_.empty()) {
-    lines.push_back(
-        "the package root (APPS) is not set as a text: the launcher finds no package folder");
+    lines.push_back(done(
+        "the package root (APPS) is not set as a text: the launcher finds no package folder"));
   }
   std::vector<const ReportEntry*> applied = applyCalls(report);
   const ReportEntry* stopped = stoppingCall(applied);
   bool familyApplied = false;
   for (const ReportEntry* call : applied) {
-    lines.push_back(appliedLine(*call));
+    lines.push_back(done(appliedLine(*call, end)));
     familyApplied = familyApplied || isOneOf(fileNameOf(call->file), familyNames());
   }
   for (const std::string& name : packageFiles_) {
@@ -174,67 +197,85 @@ std::vector<std::string> RunAccount::tellPackageRun(const std::vector<ReportEntr
     for (const ReportEntry* call : applied)
       wasApplied = wasApplied || sameName(fileNameOf(call->file), name);
     if (wasApplied) continue;
-    if (stopped != nullptr && (isOneOf(name, generalNames()) || isOneOf(name, familyNames()))) {
-      lines.push_back("waiting for the next start: " + packageFolder_ + "\\" + name +
-                      " (the run stopped when the settings of " + stopped->file +
-                      " could not be stored)");
+    const bool lookedFor = isOneOf(name, generalNames()) || isOneOf(name, familyNames());
+    if (end == RunEnd::Interrupted && lookedFor) {
+      if (deviceFileExists(packageFolder_ + "\\" + name)) {
+        lines.push_back(done("not applied: " + packageFolder_ + "\\" + name +
+                             " is still there for the next start"));
+      }
+    } else if (stopped != nullptr && lookedFor) {
+      lines.push_back(done("waiting for the next start: " + packageFolder_ + "\\" + name +
+                           " (the run stopped when the settings of " + stopped->file +
+                           " could not be stored)"));
     } else if (isOneOf(name, familyNames())) {
-      lines.push_back("waiting for a later run: " + packageFolder_ + "\\" + name +
-                      " (a run applies only the first device-family file present)");
+      lines.push_back(done("waiting for a later run: " + packageFolder_ + "\\" + name +
+                           " (a run applies only the first device-family file present)"));
     } else if (!isOneOf(name, generalNames())) {
       std::vector<std::string> all = generalNames();
       all.insert(all.end(), familyNames().begin(), familyNames().end());
       int closest = nearestOf(name, all, 3, true);
-      lines.push_back("left alone: " + packageFolder_ + "\\" + name +
-                      " is no name the launcher looks for" +
-                      (closest >= 0 ? " (did you mean " + all[closest] + "?)" : std::string()) +
-                      "; see qrvdevice help run");
+      lines.push_back(done("left alone: " + packageFolder_ + "\\" + name +
+                           " is no name the launcher looks for" +
+                           (closest >= 0 ? " (did you mean " + all[closest] + "?)" : std::string()) +
+                           "; see qrvdevice help run"));
     }
   }
-  if (!familyApplied && stopped == nullptr) {
-    const ReportEntry* exported = exportEntry(report);
+  const ReportEntry* exported = exportEntry(report);
+  if (end == RunEnd::Interrupted) {
+    // The launcher may have been stopped before it looked for a device-family file at all.
+    if (exported != nullptr && !exported->file.empty()) {
+      lines.push_back(done("the current configuration was exported to " + exported->file));
+    }
+  } else if (!familyApplied && stopped == nullptr) {
     std::string what =
         applied.empty() ? "no package file found" : "no device-family package file found";
     if (exported != nullptr && !exported->file.empty()) {
-      lines.push_back(what + ": the current configuration was exported to " + exported->file +
-                      " instead");
+      lines.push_back(done(what + ": the current configuration was exported to " +
+                           exported->file + " instead"));
     } else {
-      lines.push_back(what);
+      lines.push_back(done(what));
     }
   }
   return lines;
 }
 
-std::vector<std::string> RunAccount::tellImport(const std::vector<ReportEntry>& report) const {
+std::vector<AccountLine> RunAccount::tellImport(const std::vector<ReportEntry>& report,
+                                                RunEnd end) const {
   if (words_.size() < 2 || words_[1].empty())
-    return {words_[0] + " names no file: nothing was applied"};
+    return {undone(words_[0] + " names no file: nothing was applied")};
   const std::string& path = words_[1];
   if (pathCut_) {
-    return {words_[0] + ": the path is longer than the " + std::to_string(kArgumentCapacity - 1) +
-            " characters the launcher takes: nothing was applied"};
+    return {undone(words_[0] + ": the path is longer than the " +
+                   std::to_string(kArgumentCapacity - 1) +
+                   " characters the launcher takes: nothing was applied")};
   }
   std::vector<const ReportEntry*> applied = applyCalls(report);
   if (applied.empty()) {
+    if (end == RunEnd::Interrupted && pathExisted_) {
+      return {undone(words_[0] + " " + path + ": not applied, the run was stopped before" +
+                     (deviceFileExists(path) ? "; the file is still there" : ""))};
+    }
     if (!pathExisted_)
-      return {words_[0] + " " + path + ": the file names nothing; nothing was applied"};
-    return {words_[0] + " " + path + ": nothing was applied"};
+      return {undone(words_[0] + " " + path + ": the file names nothing; nothing was applied")};
+    return {undone(words_[0] + " " + path + ": nothing was applied")};
   }
-  std::vector<std::string> lines;
-  for (const ReportEntry* call : applied) lines.push_back(appliedLine(*call));
+  std::vector<AccountLine> lines;
+  for (const ReportEntry* call : applied) lines.push_back(done(appliedLine(*call, end)));
   return lines;
 }
 
-std::vector<std::string> RunAccount::tellExport(const std::vector<ReportEntry>& report) const {
+std::vector<AccountLine> RunAccount::tellExport(const std::vector<ReportEntry>& report) const {
   if (words_.size() < 2 || words_[1].empty())
-    return {words_[0] + " names no file: nothing was exported"};
+    return {undone(words_[0] + " names no file: nothing was exported")};
   const std::string& path = words_[1];
   if (pathCut_) {
-    return {words_[0] + ": the path is longer than the " + std::to_string(kArgumentCapacity - 1) +
-            " characters the launcher takes: nothing was exported"};
+    return {undone(words_[0] + ": the path is longer than the " +
+                   std::to_string(kArgumentCapacity - 1) +
+                   " characters the launcher takes: nothing was exported")};
   }
   if (deviceFileExists(path) && exportEntry(report) != nullptr) {
-    return {"exported the current configuration to " + path + " (on the host: " + hostOf(path) +
-            ")"};
+    return {done("exported the current configuration to " + path + " (on the host: " +
+                 hostOf(path) + ")")};
   }
-  return {words_[0] + " " + path + ": no export was written"};
+  return {undone(words_[0] + " " + path + ": no export was written")};
 }

@@ -8,6 +8,18 @@
 
 #include "tools/qrvdevice/state/device_state.h"
 
+// One thing a run did or left undone.
+struct AccountLine {
+  std::string text;
+  // The command line asked for something that the run did not do: an import that applied
+  // nothing, an export that wrote no file, a word that is none of the launcher's options.
+  bool undone = false;
+};
+
+// How the launcher's run ended: on its own, or stopped in the middle by a request to stop, when
+// only the calls that finished are in the report and the rest was never done.
+enum class RunEnd { Finished, Interrupted };
+
 class RunAccount {
  public:
   // Looks at the device before the run: the launcher's words as it will split them (from
@@ -15,12 +27,13 @@ class RunAccount {
   RunAccount(const std::vector<std::string>& args, const std::string* rawLine);
 
   // After the run: one line for each thing it did or left undone.
-  std::vector<std::string> tell(const std::vector<ReportEntry>& report) const;
+  std::vector<AccountLine> tell(const std::vector<ReportEntry>& report,
+                                RunEnd end = RunEnd::Finished) const;
 
  private:
-  std::vector<std::string> tellPackageRun(const std::vector<ReportEntry>& report) const;
-  std::vector<std::string> tellImport(const std::vector<ReportEntry>& report) const;
-  std::vector<std::string> tellExport(const std::vector<ReportEntry>& report) const;
+  std::vector<AccountLine> tellPackageRun(const std::vector<ReportEntry>& report, RunEnd end) const;
+  std::vector<AccountLine> tellImport(const std::vector<ReportEntry>& report, RunEnd end) const;
+  std::vector<AccountLine> tellExport(const std::vector<ReportEntry>& report) const;
 
   std::vector<std::string> words_;  // the launcher's arguments, UTF-8, as it splits them
   bool pathCut_ = false;            // the path did not fit the launcher's argument slot

@@ -97,15 +97,12 @@ std::vector<ReportEntry> entriesOfRun(const std::vector<ReportEntry>& report,
   return entries;
 }
 
-bool readDeviceState(DeviceState& out, std::vector<std::string>& notes, std::string& problem) {
+device::Result readDeviceState(DeviceState& out, std::vector<std::string>& notes) {
   out = DeviceState();
   device::Result read = readDeviceSettings(out.settings);
-  if (!read) {
-    problem = "cannot read the device settings: " + read.problem();
-    return false;
-  }
-  if (!readRegistryValue(kFiltersOffValue, out.configFiltersOff, problem)) return false;
-  if (!readRegistryValue(kPackageRootValue, out.packageRoot, problem)) return false;
+  if (!read) return device::Result::failure("cannot read the device settings: " + read.problem());
+  if (read = readRegistryValue(kFiltersOffValue, out.configFiltersOff); !read) return read;
+  if (read = readRegistryValue(kPackageRootValue, out.packageRoot); !read) return read;
 
   for (const std::string& line : device::readStateLines(kWindowsFile)) {
     if (line.empty()) continue;
@@ -131,47 +128,40 @@ bool readDeviceState(DeviceState& out, std::vector<std::string>& notes, std::str
   }
   out.calls = device::readStateLines(kCallsJournal);
   out.report = readReport(notes);
-  return true;
+  return device::Result();
 }
 
-bool clearRunRecords(std::string& problem) {
+device::Result clearRunRecords() {
   for (const char* name : {kCallsJournal, kMessagesJournal, kReportLog}) {
     if (!device::clearStateFile(name).ok()) {
-      problem = "cannot clear " + device::statePath(name);
-      return false;
+      return device::Result::failure("cannot clear " + device::statePath(name));
     }
   }
-  return true;
+  return device::Result();
 }
 
-bool writeLoadableState(const LoadableState& state, std::string& problem) {
+device::Result writeLoadableState(const LoadableState& state) {
   // The caller's lock, taken once more: its transaction holds the writes below.
   device::Lock lock;
   if (!lock.held()) {
-    problem = "cannot lock the device: " + lock.status().problem();
-    return false;
+    return device::Result::failure("cannot lock the device: " + lock.status().problem());
   }
   device::Result written = writeDeviceSettings(state.settings);
   if (!written) {
-    problem = "cannot write the device settings: " + written.problem();
-    return false;
+    return device::Result::failure("cannot write the device settings: " + written.problem());
   }
-  if (!writeRegistryValue(kFiltersOffValue, state.configFiltersOff, problem)) return false;
-  if (!writeRegistryValue(kPackageRootValue, state.packageRoot, problem)) return false;
+  if (written = writeRegistryValue(kFiltersOffValue, state.configFiltersOff); !written) return written;
+  if (written = writeRegistryValue(kPackageRootValue, state.packageRoot); !written) return written;
   // The settings, the filter switch and the package root land together, or none of them.
   device::Result committed = lock.commit();
   if (!committed) {
-    problem = "cannot store the device settings: " + committed.problem();
-    return false;
+    return device::Result::failure("cannot store the device settings: " + committed.problem());
   }
   std::string windows;
   for (const DeviceWindow& window : state.windows) {
     windows += window.className + "\t" + window.title + "\n";
   }
   device::Result replaced = device::replaceStateFile(kWindowsFile, windows);
-  if (!replaced) {
-    problem = "cannot write the windows: " + replaced.problem();
-    return false;
-  }
-  return clearRunRecords(problem);
+  if (!replaced) return device::Result::failure("cannot write the windows: " + replaced.problem());
+  return clearRunRecords();
 }

@@ -4,6 +4,7 @@
 
 #include "hzkcore/device_settings.h"
 #include "manager/report_log.h"
+#include "platform/result.h"
 #include "tools/qrvdevice/state/registry_values.h"
 
 #include <cstdint>
@@ -58,9 +59,9 @@ std::string defaultPackageRoot();
 // What `load` puts in place for every field that a state file leaves out.
 LoadableState defaultLoadableState();
 
-// Reads everything; false (problem says why) when the registry cannot be read. Lines of the
-// report log that cannot be read are skipped and named in `notes`.
-bool readDeviceState(DeviceState& out, std::vector<std::string>& notes, std::string& problem);
+// Reads everything; a failure when the registry cannot be read. Lines of the report log that
+// cannot be read are skipped and named in `notes`.
+device::Result readDeviceState(DeviceState& out, std::vector<std::string>& notes);
 
 // Reads the report log alone.
 std::vector<ReportEntry> readReport(std::vector<std::string>& notes);
@@ -72,7 +73,7 @@ std::vector<ReportEntry> entriesOfRun(const std::vector<ReportEntry>& report,
 // journals and the report log. The caller holds the device lock: the registry's part is one
 // transaction of it, which this commits (one commit, durable) before the windows file is put
 // in place, durably; when the commit fails the registry is as it was.
-bool writeLoadableState(const LoadableState& state, std::string& problem);
+device::Result writeLoadableState(const LoadableState& state);
 
 // Empties the call and message journals and the report log.
-bool clearRunRecords(std::string& problem);
+device::Result clearRunRecords();

@@ -4,6 +4,7 @@
 #include "platform/device.h"
 #include "plugin/entry/component.h"
 
+#include <utility>
 #include <vector>
 
 const RegistryPlace kPackageRootValue = {HKEY_LOCAL_MACHINE, WSTR("SOFTWARE\\Trellmar\\Dizezurov"),
@@ -32,34 +33,27 @@ class KeyHolder {
 
 }  // namespace
 
-bool readRegistryValue(const RegistryPlace& place, RegistryValue& out, std::string& problem) {
+device::Result readRegistryValue(const RegistryPlace& place, RegistryValue& out) {
   out = RegistryValue::absent();
   KeyHolder holder;
   LONG result = RegOpenKeyExW(place.root, place.key, 0, KEY_READ, &holder.key);
-  if (result == ERROR_FILE_NOT_FOUND) return true;
-  if (result != ERROR_SUCCESS) {
-    problem = describe("cannot open", place, result);
-    return false;
-  }
+  if (result == ERROR_FILE_NOT_FOUND) return device::Result();
+  if (result != ERROR_SUCCESS) return device::Result::failure(describe("cannot open", place, result));
   DWORD type = REG_NONE;
   DWORD size = 0;
   result = RegQueryValueExW(holder.key, place.name, nullptr, &type, nullptr, &size);
-  if (result == ERROR_FILE_NOT_FOUND) return true;
+  if (result == ERROR_FILE_NOT_FOUND) return device::Result();
   if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) {
-    problem = describe("cannot read", place, result);
-    return false;
+    return device::Result::failure(describe("cannot read", place, result));
   }
   std::vector<BYTE> data(size + sizeof(WCHAR), 0);
   result = RegQueryValueExW(holder.key, place.name, nullptr, &type, data.data(), &size);
-  if (result != ERROR_SUCCESS) {
-    problem = describe("cannot read", place, result);
-    return false;
-  }
+  if (result != ERROR_SUCCESS) return device::Result::failure(describe("cannot read", place, result));
   if (type == REG_DWORD && size == sizeof(DWORD)) {
     DWORD number = 0;
     for (std::size_t i = 0; i < sizeof(DWORD); ++i) number |= DWORD(data[i]) << (8 * i);
     out = RegistryValue::ofNumber(number);
-    return true;
+    return device::Result();
   }
   // Any other value is taken as text, up to its first terminator.
   Text text;
@@ -69,16 +63,15 @@ bool readRegistryValue(const RegistryPlace& place, RegistryValue& out, std::stri
     text.push_back(unit);
   }
   out = RegistryValue::ofText(textToUtf8(text.c_str(), text.size()));
-  return true;
+  return device::Result();
 }
 
-bool writeRegistryValue(const RegistryPlace& place, const RegistryValue& value,
-                        std::string& problem) {
+device::Result writeRegistryValue(const RegistryPlace& place, const RegistryValue& value) {
   KeyHolder holder;
   LONG result;
   if (value.kind == RegistryValue::Kind::Absent) {
     result = RegOpenKeyExW(place.root, place.key, 0, KEY_ALL_ACCESS, &holder.key);
-    if (result == ERROR_FILE_NOT_FOUND) return true;
+    if (result == ERROR_FILE_NOT_FOUND) return device::Result();
     if (result == ERROR_SUCCESS) result = RegDeleteValueW(holder.key, place.name);
     if (result == ERROR_FILE_NOT_FOUND) result = ERROR_SUCCESS;
   } else {
@@ -97,23 +90,24 @@ bool writeRegistryValue(const RegistryPlace& place, const RegistryValue& value,
     }
   }
   if (result == ERROR_SUCCESS && holder.key) result = RegFlushKey(holder.key);
-  if (result != ERROR_SUCCESS) {
-    problem = describe("cannot write", place, result);
-    return false;
-  }
-  return true;
+  if (result != ERROR_SUCCESS) return device::Result::failure(describe("cannot write", place, result));
+  return device::Result();
 }
 
-bool writeMachineText(const WCHAR* key, const WCHAR* name, const WCHAR* text,
-                      std::string& problem) {
+device::Result writeMachineText(const WCHAR* key, const WCHAR* name, const WCHAR* text) {
   RegistryPlace place = {HKEY_LOCAL_MACHINE, key, name};
-  return writeRegistryValue(place, RegistryValue::ofText(textToUtf8(text)), problem);
+  return writeRegistryValue(place, RegistryValue::ofText(textToUtf8(text)));
 }
 
-bool registerPlugin(std::string& problem) {
+device::Result registerPlugin() {
   const Text key = qrvconfig::registrationKey();
-  return writeMachineText(key.c_str(), WSTR("Name"), qrvconfig::kComponentName, problem) &&
-         writeMachineText(key.c_str(), WSTR("Library"), qrvconfig::kLibrary, problem) &&
-         writeMachineText(key.c_str(), WSTR("Apply"), qrvconfig::kApplyEntry, problem) &&
-         writeMachineText(key.c_str(), WSTR("Save"), qrvconfig::kSaveEntry, problem);
+  const std::pair<const WCHAR*, const WCHAR*> values[] = {
+      {WSTR("Name"), qrvconfig::kComponentName},
+      {WSTR("Library"), qrvconfig::kLibrary},
+      {WSTR("Apply"), qrvconfig::kApplyEntry},
+      {WSTR("Save"), qrvconfig::kSaveEntry}};
+  for (const auto& [name, text] : values) {
+    if (device::Result written = writeMachineText(key.c_str(), name, text); !written) return written;
+  }
+  return device::Result();
 }

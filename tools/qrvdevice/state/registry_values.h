@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/registry.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <string>
@@ -43,14 +44,11 @@ struct RegistryPlace {
 extern const RegistryPlace kPackageRootValue;   // APPS
 extern const RegistryPlace kFiltersOffValue;    // ConfigFiltersOff
 
-// False (problem says why) when the registry cannot be read; an absent key or value is not a
-// failure.
-bool readRegistryValue(const RegistryPlace& place, RegistryValue& out, std::string& problem);
-// Stores the value (an absent one is deleted), creating the key; false when it cannot.
-bool writeRegistryValue(const RegistryPlace& place, const RegistryValue& value,
-                        std::string& problem);
+// A failure when the registry cannot be read; an absent key or value is not one.
+device::Result readRegistryValue(const RegistryPlace& place, RegistryValue& out);
+// Stores the value (an absent one is deleted), creating the key; a failure when it cannot.
+device::Result writeRegistryValue(const RegistryPlace& place, const RegistryValue& value);
 // Stores a text value at key\name below HKEY_LOCAL_MACHINE.
-bool writeMachineText(const WCHAR* key, const WCHAR* name, const WCHAR* text,
-                      std::string& problem);
+device::Result writeMachineText(const WCHAR* key, const WCHAR* name, const WCHAR* text);
 // Registers the configuration plug-in with the configuration manager, as installing it does.
-bool registerPlugin(std::string& problem);
+device::Result registerPlugin();

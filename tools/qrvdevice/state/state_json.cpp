@@ -370,20 +370,18 @@ std::string stateToJson(const DeviceState& state, Password password) {
   return root.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
 }
 
-bool stateFromJson(const std::string& text, LoadableState& out, std::string& problem) {
+device::Result stateFromJson(const std::string& text, LoadableState& out) {
   Json root;
   try {
     root = Json::parse(text);
   } catch (const Json::exception& error) {  // malformed, or a number beyond any range
-    problem = std::string("not valid JSON: ") + error.what();
-    return false;
+    return device::Result::failure(std::string("not valid JSON: ") + error.what());
   }
   out = defaultLoadableState();
   try {
     readState(root, out);
   } catch (const FieldError& error) {
-    problem = error.what();
-    return false;
+    return device::Result::failure(error.what());
   }
-  return true;
+  return device::Result();
 }

@@ -1,6 +1,7 @@
 // The device state as JSON: what `show --json` writes and what `load` reads.
 #pragma once
 
+#include "platform/result.h"
 #include "tools/qrvdevice/state/device_state.h"
 
 #include <string>
@@ -14,7 +15,6 @@ enum class Password { Kept, Hidden };
 std::string stateToJson(const DeviceState& state, Password password = Password::Kept);
 
 // Reads a state file's text. Fields left out keep the defaults; "messages", "calls" and
-// "report" are accepted and ignored. On a malformed text, returns false with `problem`
-// naming the field ("applications[2].startupDelay: expected a number") and leaves `out`
-// unspecified.
-bool stateFromJson(const std::string& text, LoadableState& out, std::string& problem);
+// "report" are accepted and ignored. A malformed text is a failure naming the field
+// ("applications[2].startupDelay: expected a number"), and leaves `out` unspecified.
+device::Result stateFromJson(const std::string& text, LoadableState& out);
