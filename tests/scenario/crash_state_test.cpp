@@ -86,39 +86,6 @@ std::vector<FileStep> recordLauncher(const ScenarioDevice& device,
   return steps;
 }
 
-// The trace of `qrvdevice ARGS` on `device`.
-std::vector<FileStep> recordCommand(const ScenarioDevice& device,
-                                    const std::vector<std::string>& args) {
-  const std::string trace = (device.scratch() / "trace").string();
-  ::setenv("QRV_FILE_TRACE", trace.c_str(), 1);
-  CommandResult result = device.run(args);
-  ::unsetenv("QRV_FILE_TRACE");
-  EXPECT_EQ(result.code, 0) << result.err;
-  std::vector<FileStep> steps;
-  EXPECT_TRUE(readFileSteps(readHostFile(trace), steps)) << "the trace reads";
-  std::filesystem::remove(trace);
-  return steps;
-}
-
-// A maximal device that has run once (the defaults in place), and the document that changes
-// every one of its settings (the export of a device with every value changed).
-struct MaximalDevice {
-  ScenarioDevice device;
-  std::string changeAll;
-
-  MaximalDevice() {
-    device.init();
-    EXPECT_EQ(device.load(maximal::state('a', 0).dump()).code, 0);
-    device.ok({"run"});
-    ScenarioDevice changed;
-    changed.init();
-    EXPECT_EQ(changed.load(maximal::state('b', 1).dump()).code, 0);
-    changed.ok({"run", "/e", "\\Temp\\change-all.xml"});
-    changeAll = changed.readFile("Temp/change-all.xml");
-    EXPECT_FALSE(changeAll.empty());
-  }
-};
-
 // One document of a run: where it lies below files/ and what it holds.
 struct Document {
   std::string place;
@@ -193,7 +160,7 @@ std::size_t checkEveryCrashState(const ScenarioDevice& before, const std::vector
 // (the first application removed: twice, it would remove two), on a device whose plug-in
 // copy is to be made anew.
 TEST(CrashStates, BareRunWithTwoPackageFiles) {
-  MaximalDevice maximal;
+  maximal::RunDevice maximal;
   ScenarioDevice& device = maximal.device;
   const std::vector<Document> documents = {
       {std::string(kPackageFolder) + "QRVall.cfg", maximal.changeAll},
@@ -222,7 +189,7 @@ TEST(CrashStates, BareRunWithTwoPackageFiles) {
 
 // Tolvex /i of a document that changes every setting of a maximal device.
 TEST(CrashStates, ImportOfAMaximalDocument) {
-  MaximalDevice maximal;
+  maximal::RunDevice maximal;
   ScenarioDevice& device = maximal.device;
   const std::vector<Document> documents = {{"Temp/change-all.xml", maximal.changeAll}};
   device.writeFile(documents[0].place, documents[0].content);

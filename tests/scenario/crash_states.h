@@ -14,6 +14,7 @@
 // States that hold the same files are one state.
 #pragma once
 
+#include "scenario_device.h"
 #include "support/host_shell.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,20 @@ inline bool readFileSteps(const std::string& text, std::vector<FileStep>& steps)
     at = end + 1 + length + 1;
   }
   return true;
+}
+
+// The file steps of `qrvdevice ARGS` on `device`, traced.
+inline std::vector<FileStep> recordCommand(const ScenarioDevice& device,
+                                           const std::vector<std::string>& args) {
+  const std::string trace = (device.scratch() / "trace").string();
+  ::setenv("QRV_FILE_TRACE", trace.c_str(), 1);
+  CommandResult result = device.run(args);
+  ::unsetenv("QRV_FILE_TRACE");
+  EXPECT_EQ(result.code, 0) << result.err;
+  std::vector<FileStep> steps;
+  EXPECT_TRUE(readFileSteps(readHostFile(trace), steps)) << "the trace reads";
+  std::filesystem::remove(trace);
+  return steps;
 }
 
 // What a crash left: the files the steps touched, below the device root (relative paths), each

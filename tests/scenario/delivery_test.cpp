@@ -22,13 +22,7 @@ const char kPackageFolderDevice[] = "\\Program Files\\Agent\\Mirdak\\";
 
 // The steps of `qrvdevice ARGS` on `device` that replace the registry file.
 int registryCommits(const ScenarioDevice& device, const std::vector<std::string>& args) {
-  const std::string trace = (device.scratch() / "trace").string();
-  ::setenv("QRV_FILE_TRACE", trace.c_str(), 1);
-  CommandResult result = device.run(args);
-  ::unsetenv("QRV_FILE_TRACE");
-  EXPECT_EQ(result.code, 0) << result.err;
-  std::vector<FileStep> steps;
-  EXPECT_TRUE(readFileSteps(readHostFile(trace), steps));
+  const std::vector<FileStep> steps = recordCommand(device, args);
   int commits = 0;
   for (const FileStep& step : steps) {
     const std::string target = step.other;

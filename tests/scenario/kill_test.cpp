@@ -88,24 +88,10 @@ void killRuns(const ScenarioDevice& device, const std::vector<std::string>& args
             << " reruns all reached the state after one apply of each file\n";
 }
 
-// A maximal device that has run once (the defaults in place), and the export of the same
-// device with every value changed.
-void maximalDevice(ScenarioDevice& device, std::string& changeAll) {
-  device.init();
-  ASSERT_EQ(device.load(maximal::state('a', 0).dump()).code, 0);
-  device.ok({"run"});
-  ScenarioDevice changed;
-  changed.init();
-  ASSERT_EQ(changed.load(maximal::state('b', 1).dump()).code, 0);
-  changed.ok({"run", "/e", "\\Temp\\change-all.xml"});
-  changeAll = changed.readFile("Temp/change-all.xml");
-  ASSERT_FALSE(changeAll.empty());
-}
-
 TEST(KilledLauncher, ImportLeavesTheStateBeforeOrAfterAndTheRerunFinishes) {
-  ScenarioDevice device;
-  std::string changeAll;
-  ASSERT_NO_FATAL_FAILURE(maximalDevice(device, changeAll));
+  maximal::RunDevice maximal;
+  ScenarioDevice& device = maximal.device;
+  const std::string& changeAll = maximal.changeAll;
   const std::vector<Document> documents = {{"Temp/change-all.xml", changeAll}};
   const json before = settingsOf(device);
   device.writeFile(documents[0].place, changeAll);
@@ -119,9 +105,9 @@ TEST(KilledLauncher, ImportLeavesTheStateBeforeOrAfterAndTheRerunFinishes) {
 }
 
 TEST(KilledLauncher, BareRunWithTwoPackageFilesAppliesEachOnce) {
-  ScenarioDevice device;
-  std::string changeAll;
-  ASSERT_NO_FATAL_FAILURE(maximalDevice(device, changeAll));
+  maximal::RunDevice maximal;
+  ScenarioDevice& device = maximal.device;
+  const std::string& changeAll = maximal.changeAll;
   const std::string folder = "Program Files/Agent/Mirdak/";
   const std::vector<Document> documents = {
       {folder + "QRVall.cfg", changeAll},

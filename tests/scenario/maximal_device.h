@@ -62,6 +62,25 @@ inline std::string removeFirstApplication() {
       "</PARAM></PARAM></PARAM>");
 }
 
+// A maximal device that has run once (the defaults in place), and the document that changes
+// every one of its settings (the export of the same device with every value changed).
+struct RunDevice {
+  ScenarioDevice device;
+  std::string changeAll;
+
+  RunDevice() {
+    device.init();
+    EXPECT_EQ(device.load(state('a', 0).dump()).code, 0);
+    device.ok({"run"});
+    ScenarioDevice changed;
+    changed.init();
+    EXPECT_EQ(changed.load(state('b', 1).dump()).code, 0);
+    changed.ok({"run", "/e", "\\Temp\\change-all.xml"});
+    changeAll = changed.readFile("Temp/change-all.xml");
+    EXPECT_FALSE(changeAll.empty());
+  }
+};
+
 // The device's settings as show --json gives them, without the journals of the run.
 inline json settingsOf(const ScenarioDevice& device) {
   json state = device.state();
