@@ -3,7 +3,10 @@
 // the elements whose effect differs between devices name the right devices.
 #include "scenario_device.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -89,6 +92,28 @@ TEST(Fleet, CheckNamesTheDevicesAFindingHoldsOn) {
   EXPECT_EQ(devices["frame-name"], std::vector<std::string>{"warehouse"});
   // The export's note goes to standard error, apart from the findings.
   EXPECT_NE(check.err.find("spare.xml: an export carries no windows"), std::string::npos) << check.err;
+
+  // Each device's findings are those of `check --state` on that device alone: the places,
+  // severities and codes (the wording names the device in its own way).
+  using Place = std::tuple<int, int, std::string, std::string>;
+  auto place = [](const json& f) {
+    return Place{f["line"], f["column"], f["severity"], f["code"]};
+  };
+  for (const fs::directory_entry& entry : fs::directory_iterator(kFleetDir + "/devices")) {
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    std::set<Place> inFleet;
+    for (const json& finding : findings) {
+      if (std::count(finding["devices"].begin(), finding["devices"].end(), name)) {
+        inFleet.insert(place(finding));
+      }
+    }
+    CommandResult alone = device.run({"check", kFleetDir + "/change.xml", "--state",
+                                      stateFileOf(device, entry.path()).string(), "--json"});
+    std::set<Place> single;
+    for (const json& finding : json::parse(alone.out)) single.insert(place(finding));
+    EXPECT_EQ(inFleet, single);
+  }
 }
 
 }  // namespace
