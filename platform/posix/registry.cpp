@@ -71,7 +71,10 @@ Text join(const Text& base, const WCHAR* subKey) {
   Text sub = regfile::normalizeKeyPath(subKey ? Text(subKey) : Text());
   if (base.empty()) return sub;
   if (sub.empty()) return base;
-  return base + WSTR("\\") + sub;
+  Text joined;
+  joined.reserve(base.size() + 1 + sub.size());
+  joined.append(base).append(1, u'\\').append(sub);
+  return joined;
 }
 
 bool isHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }

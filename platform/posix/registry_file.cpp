@@ -376,8 +376,22 @@ class Parser {
 
 }  // namespace
 
+std::size_t Key::NoCaseHash::operator()(const Text& name) const {
+  std::uint64_t hash = kHashStart;
+  for (WCHAR unit : name) hash = hashUnit(hash, unit);
+  return static_cast<std::size_t>(hash);
+}
+
+bool Key::NoCaseEqual::operator()(const Text& a, const Text& b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (textFoldCase(a[i]) != textFoldCase(b[i])) return false;
+  }
+  return true;
+}
+
 Value* Key::findValue(const Text& name) {
-  auto found = valueIndex_.find(device::detail::foldText(name));
+  auto found = valueIndex_.find(name);
   return found == valueIndex_.end() ? nullptr : &*values_[found->second];
 }
 
@@ -386,18 +400,17 @@ const Value* Key::findValue(const Text& name) const {
 }
 
 void Key::setValue(Value value) {
-  Text folded = device::detail::foldText(value.name);
-  auto found = valueIndex_.find(folded);
+  auto found = valueIndex_.find(value.name);
   if (found != valueIndex_.end()) {
     values_[found->second] = std::move(value);
     return;
   }
-  valueIndex_.emplace(std::move(folded), values_.size());
+  valueIndex_.emplace(value.name, values_.size());
   values_.emplace_back(std::move(value));
 }
 
 bool Key::removeValue(const Text& name) {
-  auto found = valueIndex_.find(device::detail::foldText(name));
+  auto found = valueIndex_.find(name);
   if (found == valueIndex_.end()) return false;
   values_[found->second].reset();
   valueIndex_.erase(found);
@@ -412,7 +425,7 @@ void Key::closeValueGaps() const {
     if (!values_[i]) continue;
     if (kept != i) {
       values_[kept] = std::move(values_[i]);
-      valueIndex_[device::detail::foldText(values_[kept]->name)] = kept;
+      valueIndex_.find(values_[kept]->name)->second = kept;
     }
     ++kept;
   }
@@ -578,6 +591,11 @@ std::vector<const Key*> Tree::keys() const {
 }
 
 Text normalizeKeyPath(const Text& path) {
+  // Most paths hold no empty name and are already as stored.
+  if (path.empty() || (path.front() != '\\' && path.back() != '\\' &&
+                       path.find(WSTR("\\\\")) == Text::npos)) {
+    return path;
+  }
   Text out;
   std::size_t start = 0;
   while (start <= path.size()) {

@@ -47,8 +47,15 @@ class Key {
   // Values in stored order; a removed one is a gap (an empty optional) until the gaps close.
   mutable std::vector<std::optional<Value>> values_;
   mutable std::size_t removedValues_ = 0;
-  // Folded name -> position in values_.
-  mutable std::unordered_map<Text, std::size_t> valueIndex_;
+  // Name, without regard to case -> position in values_. Looked up with the caller's name as
+  // it stands, so that a look costs no folded copy.
+  struct NoCaseHash {
+    std::size_t operator()(const Text& name) const;
+  };
+  struct NoCaseEqual {
+    bool operator()(const Text& a, const Text& b) const;
+  };
+  mutable std::unordered_map<Text, std::size_t, NoCaseHash, NoCaseEqual> valueIndex_;
 
   // The tree's links: the key above, the direct subkeys in stored order (a removed one is a
   // null gap until the gaps close), and this key's places in its parent's list and the tree's.
