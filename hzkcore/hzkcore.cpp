@@ -6,6 +6,7 @@
 #include "platform/device.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -51,9 +52,20 @@ void fillField(WCHAR (&field)[N], const Text& text) {
 }
 
 // The library's own bytes at the head of each error-page entry; handed back unchanged by
-// well-behaved callers.
-BYTE servicePattern(std::size_t entry, std::size_t offset) {
-  return static_cast<BYTE>((0x5A + entry * 13 + offset * 7) & 0xFF);
+// well-behaved callers. Made once: every read and write of the table hands them out or
+// compares them.
+using ServiceData = std::array<BYTE, sizeof(ErrorPageEntry::serviceData)>;
+const ServiceData& servicePattern(std::size_t entry) {
+  static const std::array<ServiceData, kStoredErrorPages> patterns = [] {
+    std::array<ServiceData, kStoredErrorPages> made{};
+    for (std::size_t k = 0; k < kStoredErrorPages; ++k) {
+      for (std::size_t j = 0; j < made[k].size(); ++j) {
+        made[k][j] = static_cast<BYTE>((0x5A + k * 13 + j * 7) & 0xFF);
+      }
+    }
+    return made;
+  }();
+  return patterns[entry];
 }
 
 // A stored record handed out as an exported one and back, field by field along the rows of
@@ -158,7 +170,7 @@ std::int32_t ReadErrorPageTable(ErrorPageTable* table) {
   if (!table || !readErrorPages(pages) || !pages) return 0;
   for (std::size_t k = 0; k < kStoredErrorPages; ++k) {
     ErrorPageEntry& e = table->entries[k];
-    for (std::size_t j = 0; j < sizeof(e.serviceData); ++j) e.serviceData[j] = servicePattern(k, j);
+    std::memcpy(e.serviceData, servicePattern(k).data(), sizeof(e.serviceData));
     fillField(e.page, (*pages)[k]);
   }
   return 1;
@@ -207,8 +219,8 @@ std::int32_t WriteErrorPageTable(const ErrorPageTable* table) {
   std::array<Text, kStoredErrorPages> pages;
   for (std::size_t k = 0; k < kStoredErrorPages; ++k) {
     const ErrorPageEntry& e = table->entries[k];
-    for (std::size_t j = 0; j < sizeof(e.serviceData); ++j) {
-      if (e.serviceData[j] != servicePattern(k, j)) altered = true;
+    if (std::memcmp(e.serviceData, servicePattern(k).data(), sizeof(e.serviceData)) != 0) {
+      altered = true;
     }
     pages[k] = fieldText(e.page);
   }

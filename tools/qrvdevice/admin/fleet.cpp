@@ -173,6 +173,7 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
     static_cast<LoadableState&>(before) = device.state;
     ObservedApply first = loading, second;
     std::uint64_t replacements = device::registryReplacements();
+    bool changed = false, changedAgain = false;
     if (document) {
       if (device::Result applied =
               applyWatched(document.get(), kDocumentPath.c_str(), first, Watch::Outcomes);
@@ -180,7 +181,8 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
         return applied;
       }
     }
-    if (device::registryReplacements() == replacements) {
+    changed = device::registryReplacements() != replacements;
+    if (!changed) {
       after = before;
     } else if (device::Result read = readState(after); !read) {
       return read;
@@ -193,17 +195,18 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
           !applied) {
         return applied;
       }
-      if (device::registryReplacements() != replacements) {
+      changedAgain = device::registryReplacements() != replacements;
+      if (changedAgain) {
         if (device::Result read = readState(again); !read) return read;
       }
     }
 
     DevicePlan plan;
     plan.device = names[d];
-    plan.changes = stateChanges(before, after);
+    if (changed) plan.changes = stateChanges(before, after);
     plan.errors = first.errors;
     plan.warnings = first.warnings;
-    plan.redelivery = stateChanges(after, again);
+    if (changedAgain) plan.redelivery = stateChanges(after, again);
     onDevice(plan);
 
     HotkeyEntry hotkeys[kHotkeyCapacity];
