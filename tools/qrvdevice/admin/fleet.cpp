@@ -188,7 +188,9 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
       return read;
     }
     again = after;
-    if (document && !first.documentRefused) {
+    // A delivery that changed nothing leaves the device as it found it, so a second one does
+    // exactly the same: nothing.
+    if (document && !first.documentRefused && changed) {
       replacements = device::registryReplacements();
       if (device::Result applied =
               applyWatched(document.get(), kDocumentPath.c_str(), second, Watch::Outcomes);
