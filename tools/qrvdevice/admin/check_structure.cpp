@@ -6,6 +6,7 @@
 #include "hzkcore/document_ids.h"
 #include "manager/configuration_document.h"
 #include "plugin/entry/component.h"
+#include "plugin/node/document_vocabulary.h"
 #include "plugin/schema/builtin_schema.h"
 #include "plugin/settings/handlers.h"
 #include "plugin/settings/hotkey_names.h"
@@ -96,7 +97,7 @@ void Judge::judgeRefusedDocument() {
       return;
     }
     case device::DocumentRefusal::NoConfiguration: {
-      std::optional<Text> type = attribute(0, WSTR("TYPE"));
+      std::optional<Text> type = attribute(0, vocabulary::kType);
       add(0, type ? "TYPE" : nullptr, Severity::Error, "no-configuration",
           "the document element is not TYPE=\"CONFIGURATION\"" +
               (type ? " (its TYPE is " + quote(*type) + ")" : std::string(" (it has no TYPE)")) +
@@ -110,11 +111,11 @@ void Judge::judgeRefusedDocument() {
   // A component element that the manager took for the inside of another component.
   const Text componentId = qrvconfig::componentIdText();
   for (std::size_t k = 0; k < document_.size(); ++k) {
-    if (attribute(k, WSTR("id")) != componentId) continue;
+    if (attribute(k, vocabulary::kId) != componentId) continue;
     for (std::size_t up = parentOf(k); up != static_cast<std::size_t>(-1); up = parentOf(up)) {
       const ElementSeen* seen = seenOf(up);
       if (seen == nullptr || seen->passedOver != device::PassOver::OtherComponent) continue;
-      std::optional<Text> type = attribute(up, WSTR("TYPE"));
+      std::optional<Text> type = attribute(up, vocabulary::kType);
       add(k, nullptr, Severity::Error, "component-nested",
           "the " + kComponentName + " component lies inside the element at line " +
               std::to_string(lineOf(up)) + ", whose TYPE " + (type ? quote(*type) : "") +
@@ -127,7 +128,7 @@ void Judge::judgeRefusedDocument() {
   std::string hint;
   for (std::size_t k = 0; k < document_.size(); ++k) {
     if (nameOf(k) != kComponentName) continue;
-    std::optional<Text> id = attribute(k, WSTR("id"));
+    std::optional<Text> id = attribute(k, vocabulary::kId);
     hint = "; the element named '" + kComponentName + "' at line " + std::to_string(lineOf(k)) +
            " has " + (id ? "id " + quote(*id) : std::string("no id"));
     break;
@@ -159,7 +160,7 @@ void Judge::judgeComponents() {
                 " element(s) with ids inside it");
         break;
       case device::PassOver::BesideComponent:
-        if (inside + (attribute(k, WSTR("id")) ? 1 : 0) == 0) break;
+        if (inside + (attribute(k, vocabulary::kId) ? 1 : 0) == 0) break;
         add(k, nullptr, Severity::Error, "beside-component",
             "this element stands below CONFIGURATION but outside the " + kComponentName +
                 " component (" + applied + "): the device passes over it" +
@@ -173,7 +174,7 @@ void Judge::judgeComponents() {
           while (up != static_cast<std::size_t>(-1) && up > k) up = parentOf(up);
           if (up != k) break;
           const ElementSeen* inner = seenOf(below);
-          if (attribute(below, WSTR("id")) == componentId && !(inner && inner->entered)) {
+          if (attribute(below, vocabulary::kId) == componentId && !(inner && inner->entered)) {
             add(below, nullptr, Severity::Warning, "component-nested",
                 "this element with id " + std::to_string(kComponentId) +
                     " lies inside another component, where the device does not look; it applies " +
@@ -254,7 +255,7 @@ void Judge::judgeElement(std::size_t index, const Table& table, const SectionPat
     return;
   }
   if (seen->passedOver == device::PassOver::NoEntry) {
-    std::optional<Text> id = attribute(index, WSTR("id"));
+    std::optional<Text> id = attribute(index, vocabulary::kId);
     judgeUnknownId(index, table, id ? parseDecimal(id->c_str()) : -1);
     if (seen->entered) judgeChildren(index, table, path);
     return;
@@ -312,8 +313,8 @@ void Judge::judgeElement(std::size_t index, const Table& table, const SectionPat
 }
 
 void Judge::judgeUnknownType(std::size_t index, const ElementSeen& seen) {
-  std::optional<Text> type = attribute(index, WSTR("TYPE"));
-  std::optional<Text> id = attribute(index, WSTR("id"));
+  std::optional<Text> type = attribute(index, vocabulary::kType);
+  std::optional<Text> id = attribute(index, vocabulary::kId);
   const bool ownId = id && !id->empty();
   const std::size_t inside = idsBelow(index);
   std::string message = type ? "TYPE " + quote(*type) + " is none of the types the device knows"
@@ -334,8 +335,8 @@ void Judge::judgeUnknownType(std::size_t index, const ElementSeen& seen) {
 void Judge::judgeNotEntered(std::size_t index) {
   const std::size_t inside = idsBelow(index);
   if (inside == 0) return;
-  std::optional<Text> type = attribute(index, WSTR("TYPE"));
-  std::optional<Text> version = attribute(index, WSTR("VERSION"));
+  std::optional<Text> type = attribute(index, vocabulary::kType);
+  std::optional<Text> version = attribute(index, vocabulary::kVersion);
   const std::string typeText = type ? utf8(*type) : std::string();
   const bool section = typeText == "NODE" || typeText == "FRAME";
   add(index, section && version ? "VERSION" : "TYPE", Severity::Error, "section-skipped",
@@ -411,8 +412,8 @@ SectionPath Judge::enterSection(std::size_t index, const Table& table, const Sec
 }
 
 void Judge::judgeMissingId(std::size_t index, const Table& table) {
-  std::optional<Text> type = attribute(index, WSTR("TYPE"));
-  const bool valueLike = (type && isValueType(utf8(*type))) || attribute(index, WSTR("VALUE"));
+  std::optional<Text> type = attribute(index, vocabulary::kType);
+  const bool valueLike = (type && isValueType(utf8(*type))) || attribute(index, vocabulary::kValue);
   if (!valueLike) return;
   const std::string name = nameOf(index);
   if (table.view != nullptr) {
@@ -425,7 +426,7 @@ void Judge::judgeMissingId(std::size_t index, const Table& table) {
       }
     }
   }
-  add(index, nullptr, attribute(index, WSTR("VALUE")) ? Severity::Error : Severity::Warning,
+  add(index, nullptr, attribute(index, vocabulary::kValue) ? Severity::Error : Severity::Warning,
       "id-missing", "this element has no id: the device passes over it");
 }
 

@@ -8,6 +8,7 @@
 #include "hzkcore/document_ids.h"
 #include "plugin/entry/cvc_exception.h"
 #include "plugin/node/attribute_text.h"
+#include "plugin/node/document_vocabulary.h"
 #include "plugin/settings/handlers.h"
 #include "plugin/settings/text_fields.h"
 #include "tools/qrvdevice/admin/check_judge.h"
@@ -339,14 +340,14 @@ void Judge::judgeRefusal(std::size_t index, const SchemaNode& node, const Elemen
       explainMissingChoice(index, node);
       return;
     case device::Refusal::NoItemValue: {
-      std::optional<Text> chosen = attribute(index, WSTR("VALUE"));
+      std::optional<Text> chosen = attribute(index, vocabulary::kValue);
       add(index, "VALUE", Severity::Error, "enum-item",
           "the chosen item " + quote(chosen.value_or(Text())) + " has no VALUE: the device "
           "leaves " + node.name + " as it was");
       return;
     }
     case device::Refusal::BinHex: {
-      std::optional<Text> value = attribute(index, WSTR("VALUE"));
+      std::optional<Text> value = attribute(index, vocabulary::kValue);
       std::size_t position = 0;
       const std::size_t examined = value ? value->size() / 2 * 2 : 0;
       for (std::size_t i = 0; i < examined; ++i) {
@@ -398,7 +399,7 @@ void Judge::judgeRefusal(std::size_t index, const SchemaNode& node, const Elemen
 }
 
 void Judge::explainMissingChoice(std::size_t index, const SchemaNode& node) {
-  std::optional<Text> chosen = attribute(index, WSTR("VALUE"));
+  std::optional<Text> chosen = attribute(index, vocabulary::kValue);
   const std::string name = chosen ? utf8(*chosen) : std::string();
   const std::string leaves = "the device leaves " + node.name + " as it was";
   const bool isCode = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
@@ -406,7 +407,7 @@ void Judge::explainMissingChoice(std::size_t index, const SchemaNode& node) {
   });
   std::vector<std::string> names;
   for (std::size_t child : childrenOf(index)) {
-    std::optional<Text> itemName = attribute(child, WSTR("NAME"));
+    std::optional<Text> itemName = attribute(child, vocabulary::kName);
     if (itemName) names.push_back(utf8(*itemName));
   }
   if (names.empty()) {
@@ -556,10 +557,10 @@ void Judge::judgeChoice(std::size_t index, const SchemaNode& node, const Element
 
 void Judge::judgeItems(std::size_t index, const SchemaNode& node) {
   if (node.items.empty()) return;
-  std::optional<Text> chosen = attribute(index, WSTR("VALUE"));
+  std::optional<Text> chosen = attribute(index, vocabulary::kValue);
   for (std::size_t item : childrenOf(index)) {
-    std::optional<Text> itemName = attribute(item, WSTR("NAME"));
-    std::optional<Text> itemValue = attribute(item, WSTR("VALUE"));
+    std::optional<Text> itemName = attribute(item, vocabulary::kName);
+    std::optional<Text> itemValue = attribute(item, vocabulary::kValue);
     // The chosen item is judged with the choice.
     if (!itemName || !itemValue || itemName == chosen) continue;
     const std::int32_t code = parseDecimal(itemValue->c_str());
@@ -574,10 +575,10 @@ void Judge::judgeItems(std::size_t index, const SchemaNode& node) {
 }
 
 std::optional<Text> Judge::literalText(std::size_t index, bool password) {
-  std::optional<Text> raw = attribute(index, WSTR("VALUE"));
+  std::optional<Text> raw = attribute(index, vocabulary::kValue);
   if (!raw) return std::nullopt;
-  std::optional<Text> mimeType = attribute(index, WSTR("MIMETYPE"));
-  std::optional<Text> stringType = attribute(index, WSTR("STRINGTYPE"));
+  std::optional<Text> mimeType = attribute(index, vocabulary::kMimeType);
+  std::optional<Text> stringType = attribute(index, vocabulary::kStringType);
   const bool scrambled = password && equalsNoCase(stringType, WSTR("PWD2"));
   const bool binHex = scrambled || equalsNoCase(mimeType, WSTR("binHex"));
   if (!binHex) return raw;
@@ -591,10 +592,10 @@ std::optional<Text> Judge::literalText(std::size_t index, bool password) {
   ConfigNode node;
   node.assign(scratch.get());
   try {
-    node.setAttrib_(WSTR("TYPE"), WSTR("STRING"));
-    node.setAttrib_(WSTR("MIMETYPE"), WSTR("binHex"));
-    if (scrambled) node.setAttrib_(WSTR("STRINGTYPE"), WSTR("PWD2"));
-    node.setAttrib_(WSTR("VALUE"), raw->c_str());
+    node.setAttrib_(vocabulary::kType, WSTR("STRING"));
+    node.setAttrib_(vocabulary::kMimeType, WSTR("binHex"));
+    if (scrambled) node.setAttrib_(vocabulary::kStringType, WSTR("PWD2"));
+    node.setAttrib_(vocabulary::kValue, raw->c_str());
     return Text(node.getString());
   } catch (const CVCException&) {
     return raw;  // no binHex: taken as it is written
@@ -606,9 +607,9 @@ std::optional<Text> Judge::judgeText(std::size_t index, const SchemaNode& node,
   std::optional<Text> literal = literalText(index, false);
   if (!literal) return std::nullopt;
   const Text& taken = seen.read->text;
-  std::optional<Text> mimeType = attribute(index, WSTR("MIMETYPE"));
-  std::optional<Text> stringType = attribute(index, WSTR("STRINGTYPE"));
-  std::optional<Text> raw = attribute(index, WSTR("VALUE"));
+  std::optional<Text> mimeType = attribute(index, vocabulary::kMimeType);
+  std::optional<Text> stringType = attribute(index, vocabulary::kStringType);
+  std::optional<Text> raw = attribute(index, vocabulary::kValue);
 
   if (std::string marks = unknownMarks(mimeType, stringType); !marks.empty()) {
     add(index, mimeType && !equalsNoCase(mimeType, WSTR("binHex")) ? "MIMETYPE" : "STRINGTYPE",
@@ -662,9 +663,9 @@ std::optional<Text> Judge::judgeText(std::size_t index, const SchemaNode& node,
 
 std::optional<Text> Judge::judgePassword(std::size_t index, const SchemaNode& node,
                                          const ElementSeen& seen) {
-  std::optional<Text> mimeType = attribute(index, WSTR("MIMETYPE"));
-  std::optional<Text> stringType = attribute(index, WSTR("STRINGTYPE"));
-  std::optional<Text> raw = attribute(index, WSTR("VALUE"));
+  std::optional<Text> mimeType = attribute(index, vocabulary::kMimeType);
+  std::optional<Text> stringType = attribute(index, vocabulary::kStringType);
+  std::optional<Text> raw = attribute(index, vocabulary::kValue);
   std::optional<Text> literal = literalText(index, true);
   if (!literal || !raw) return std::nullopt;
   // What the administrator means, where the tool can tell.
@@ -730,9 +731,9 @@ std::optional<Text> Judge::judgePassword(std::size_t index, const SchemaNode& no
       ConfigNode probe;
       probe.assign(scratch.get());
       try {
-        probe.setAttrib_(WSTR("TYPE"), WSTR("STRING"));
-        probe.setAttrib_(WSTR("MIMETYPE"), WSTR("binHex"));
-        probe.setAttrib_(WSTR("VALUE"), raw->c_str());
+        probe.setAttrib_(vocabulary::kType, WSTR("STRING"));
+        probe.setAttrib_(vocabulary::kMimeType, WSTR("binHex"));
+        probe.setAttrib_(vocabulary::kValue, raw->c_str());
         plain = Text(probe.getString());
       } catch (const CVCException&) {
       }

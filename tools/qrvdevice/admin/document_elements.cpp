@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "plugin/node/attribute_text.h"
+#include "plugin/node/document_vocabulary.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ DocumentElements::DocumentElements(IXMLDOMDocument* document) {
   // Bottom up: an element comes after everything above it.
   for (std::size_t k = elements_.size(); k-- > 0;) {
     if (parents_[k] == kNone) continue;
-    std::optional<Text> id = attribute(k, WSTR("id"));
+    std::optional<Text> id = attribute(k, vocabulary::kId);
     idsBelow_[parents_[k]] += idsBelow_[k] + (id && !id->empty() ? 1 : 0);
   }
 }
