@@ -11,6 +11,7 @@
 #include "plugin/node/document_vocabulary.h"
 #include "plugin/schema/builtin_schema.h"
 #include "tools/qrvdevice/admin/check_judge.h"
+#include "tools/qrvdevice/admin/deliveries.h"
 #include "tools/qrvdevice/admin/scratch_device.h"
 
 namespace fs = std::filesystem;
@@ -28,11 +29,6 @@ Text devicePathFor(const std::string& name) {
 
 device::Result checkOn(ScratchDevice& scratch, const std::string& name, const std::string& bytes,
                        const CheckDevice& device, CheckResult& out);
-
-device::Result readState(DeviceState& state) {
-  std::vector<std::string> notes;
-  return readDeviceState(state, notes);
-}
 
 }  // namespace
 
@@ -56,32 +52,23 @@ device::Result checkOn(ScratchDevice& scratch, const std::string& name, const st
                        const CheckDevice& device, CheckResult& out) {
   const Text path = devicePathFor(name);
   if (device::Result placed = scratch.place(path, bytes); !placed) return placed;
-  if (device::Result read = readState(out.before); !read) return read;
-
-  ObservedApply first;
-  ComRef<IXMLDOMDocument> document = loadWatched(path.c_str(), first);
-  if (document) {
-    if (device::Result applied = applyWatched(document.get(), path.c_str(), first); !applied) {
-      return applied;
-    }
+  Deliveries run;
+  if (device::Result read = readDeviceState(run.before); !read) return read;
+  ComRef<IXMLDOMDocument> document = loadWatched(path.c_str(), run.first);
+  if (device::Result delivered = deliverTwice(document.get(), path.c_str(), Watch::Values, run);
+      !delivered) {
+    return delivered;
   }
-  if (device::Result read = readState(out.after); !read) return read;
+  out.before = std::move(run.before);
+  out.after = std::move(run.after);
+  out.again = std::move(run.again);
+  if (run.changedAgain) out.redelivery = stateChanges(out.after, out.again);
 
   SourcePositions positions;
   positions.read(bytes);
-  Judge judge(document.get(), positions, first, device, out);
+  Judge judge(document.get(), positions, run.first, device, out);
   judge.judge();
-
-  out.again = out.after;
-  if (document && !first.documentRefused) {
-    ObservedApply again;
-    if (device::Result applied = applyWatched(document.get(), path.c_str(), again); !applied) {
-      return applied;
-    }
-    if (device::Result read = readState(out.again); !read) return read;
-    out.redelivery = stateChanges(out.after, out.again);
-    judge.judgeRedelivery(again);
-  }
+  judge.judgeRedelivery(run.second);
   sortFindings(out.findings);
   return device::Result();
 }
@@ -104,7 +91,7 @@ Judge::Judge(IXMLDOMDocument* document, const SourcePositions& positions,
 }
 
 std::string Judge::nameOf(std::size_t index) const {
-  std::optional<Text> name = attribute(index, WSTR("NAME"));
+  std::optional<Text> name = attribute(index, vocabulary::kName);
   return name ? utf8(*name) : std::string();
 }
 

@@ -7,7 +7,9 @@
 #include <set>
 
 #include "hzkcore/document_ids.h"
+#include "plugin/node/document_vocabulary.h"
 #include "plugin/settings/hotkey_names.h"
+#include "tools/qrvdevice/admin/deliveries.h"
 #include "tools/qrvdevice/admin/document_elements.h"
 #include "tools/qrvdevice/admin/observed_apply.h"
 #include "tools/qrvdevice/admin/scratch_device.h"
@@ -22,11 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const Text kDocumentPath = WSTR("\\Temp\\fleet-document.xml");
-
-device::Result readState(DeviceState& state) {
-  std::vector<std::string> notes;
-  return readDeviceState(state, notes);
-}
 
 // The state a device's export stands for: the export applied to a new device. What an export
 // does not carry is a new device's.
@@ -48,7 +45,7 @@ device::Result stateOfExport(const std::string& bytes, LoadableState& state, std
         (seen.errors.empty() ? std::string() : " (" + seen.errors.front() + ")"));
   }
   DeviceState applied;
-  if (device::Result read = readState(applied); !read) return read;
+  if (device::Result read = readDeviceState(applied); !read) return read;
   state = applied;
   std::size_t lost = 0;
   for (const auto& [element, outcome] : seen.elements) {
@@ -84,7 +81,7 @@ std::string effectOf(const DocumentElements& elements, std::size_t index, const 
                                 : "adds nothing";
   }
   if (seen.passedOver == device::PassOver::NoEntry) {
-    std::optional<Text> id = elements.attribute(index, WSTR("id"));
+    std::optional<Text> id = elements.attribute(index, vocabulary::kId);
     return "is passed over" + std::string(id ? " (no entry for id " + textToUtf8(id->c_str()) + ")"
                                               : "");
   }
@@ -96,14 +93,14 @@ std::string effectOf(const DocumentElements& elements, std::size_t index, const 
 
 // "hotkey frame 62002", "application frame 62104", "Taskbar Enabled (id 61003)".
 std::string labelOf(const DocumentElements& elements, std::size_t index, const ElementSeen& seen) {
-  std::optional<Text> id = elements.attribute(index, WSTR("id"));
+  std::optional<Text> id = elements.attribute(index, vocabulary::kId);
   const std::string idText = id ? textToUtf8(id->c_str()) : std::string();
   if (seen.frame) {
     return std::string(seen.frame->kind == device::RecordKind::Hotkey ? "hotkey frame "
                                                                       : "application frame ") +
            idText;
   }
-  std::optional<Text> name = elements.attribute(index, WSTR("NAME"));
+  std::optional<Text> name = elements.attribute(index, vocabulary::kName);
   return (name ? textToUtf8(name->c_str()) : std::string("element")) +
          (idText.empty() ? std::string() : " (id " + idText + ")");
 }
@@ -139,11 +136,9 @@ device::Result readFleet(const std::string& folder, std::vector<FleetDevice>& ou
   return device::Result();
 }
 
-device::Result planFleet(const std::string& name, const std::string& bytes,
-                         const std::vector<FleetDevice>& fleet,
+device::Result planFleet(const std::string& bytes, const std::vector<FleetDevice>& fleet,
                          const std::function<void(const DevicePlan&)>& onDevice,
                          std::vector<FleetDifference>& differences) {
-  (void)name;
   ScratchDevice scratch;
   if (device::Result made = scratch.create(defaultLoadableState()); !made) return made;
   if (device::Result placed = scratch.place(kDocumentPath, bytes); !placed) return placed;
@@ -166,49 +161,23 @@ device::Result planFleet(const std::string& name, const std::string& bytes,
       return device::Result::failure(device.name + ": " + loaded.problem());
     }
     // A device loaded from a state holds that state, as it reads back (a state file that
-    // loads shows back as loaded), with its journals cleared: it need not be read again. A
-    // delivery that put no new registry file in place changed no setting: the state after it
-    // is the state before it.
-    DeviceState before, after, again;
-    static_cast<LoadableState&>(before) = device.state;
-    ObservedApply first = loading, second;
-    std::uint64_t replacements = device::registryReplacements();
-    bool changed = false, changedAgain = false;
-    if (document) {
-      if (device::Result applied =
-              applyWatched(document.get(), kDocumentPath.c_str(), first, Watch::Outcomes);
-          !applied) {
-        return applied;
-      }
+    // loads shows back as loaded), with its journals cleared: it need not be read again.
+    Deliveries run;
+    static_cast<LoadableState&>(run.before) = device.state;
+    run.first = loading;
+    if (device::Result delivered =
+            deliverTwice(document.get(), kDocumentPath.c_str(), Watch::Outcomes, run);
+        !delivered) {
+      return delivered;
     }
-    changed = device::registryReplacements() != replacements;
-    if (!changed) {
-      after = before;
-    } else if (device::Result read = readState(after); !read) {
-      return read;
-    }
-    again = after;
-    // A delivery that changed nothing leaves the device as it found it, so a second one does
-    // exactly the same: nothing.
-    if (document && !first.documentRefused && changed) {
-      replacements = device::registryReplacements();
-      if (device::Result applied =
-              applyWatched(document.get(), kDocumentPath.c_str(), second, Watch::Outcomes);
-          !applied) {
-        return applied;
-      }
-      changedAgain = device::registryReplacements() != replacements;
-      if (changedAgain) {
-        if (device::Result read = readState(again); !read) return read;
-      }
-    }
+    const ObservedApply& first = run.first;
 
     DevicePlan plan;
     plan.device = names[d];
-    if (changed) plan.changes = stateChanges(before, after);
+    if (run.changed) plan.changes = stateChanges(run.before, run.after);
     plan.errors = first.errors;
     plan.warnings = first.warnings;
-    if (changedAgain) plan.redelivery = stateChanges(after, again);
+    if (run.changedAgain) plan.redelivery = stateChanges(run.after, run.again);
     onDevice(plan);
 
     HotkeyEntry hotkeys[kHotkeyCapacity];

@@ -40,12 +40,11 @@ struct FleetDifference {
   std::vector<std::pair<std::string, std::vector<std::string>>> effects;  // effect, devices
 };
 
-// Plans the document (`name`, `bytes`) on every device of the fleet: each device's plan is
+// Plans the document (its `bytes`) on every device of the fleet: each device's plan is
 // handed to `onDevice` as soon as it is made (so that a fleet of any size is never held whole),
 // and the elements whose effect differs between devices come back in `differences`, in document
 // order. A failure when the scratch device cannot be made or a device cannot be loaded into it.
-device::Result planFleet(const std::string& name, const std::string& bytes,
-                         const std::vector<FleetDevice>& fleet,
+device::Result planFleet(const std::string& bytes, const std::vector<FleetDevice>& fleet,
                          const std::function<void(const DevicePlan&)>& onDevice,
                          std::vector<FleetDifference>& differences);
 

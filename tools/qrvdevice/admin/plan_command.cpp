@@ -187,8 +187,7 @@ int planOnFleet(const DocumentFile& document, const std::vector<FleetDevice>& fl
     ++devices;
   };
   std::vector<FleetDifference> differences;
-  if (device::Result planned = planFleet(document.name, document.bytes, fleet, onDevice,
-                                         differences);
+  if (device::Result planned = planFleet(document.bytes, fleet, onDevice, differences);
       !planned) {
     if (asJson) std::cout << "]}\n";
     return failed("cannot plan " + document.name + ": " + planned.problem());

@@ -131,6 +131,11 @@ device::Result readDeviceState(DeviceState& out, std::vector<std::string>& notes
   return device::Result();
 }
 
+device::Result readDeviceState(DeviceState& out) {
+  std::vector<std::string> notes;
+  return readDeviceState(out, notes);
+}
+
 device::Result clearRunRecords() {
   for (const char* name : {kCallsJournal, kMessagesJournal, kReportLog}) {
     if (!device::clearStateFile(name).ok()) {

@@ -62,6 +62,8 @@ LoadableState defaultLoadableState();
 // Reads everything; a failure when the registry cannot be read. Lines of the report log that
 // cannot be read are skipped and named in `notes`.
 device::Result readDeviceState(DeviceState& out, std::vector<std::string>& notes);
+// The same, for a device the tool made itself, whose report log it needs no notes on.
+device::Result readDeviceState(DeviceState& out);
 
 // Reads the report log alone.
 std::vector<ReportEntry> readReport(std::vector<std::string>& notes);
