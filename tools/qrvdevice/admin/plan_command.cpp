@@ -39,6 +39,17 @@ std::string changesText(const std::vector<StateChange>& changes) {
                      : " (+" + std::to_string(steps) + " the device makes of its own)");
 }
 
+// "3 change(s), 0 error(s), 1 warning(s), a second delivery changes nothing": what one plan
+// comes to, for one device.
+std::string planSummary(const std::vector<StateChange>& changes, std::size_t errors,
+                        std::size_t warnings, const std::vector<StateChange>& redelivery) {
+  return changesText(changes) + ", " + std::to_string(errors) + " error(s), " +
+         std::to_string(warnings) + " warning(s), " +
+         (redelivery.empty()
+              ? std::string("a second delivery changes nothing")
+              : std::to_string(redelivery.size()) + " change(s) at a second delivery");
+}
+
 // The document's place on the throwaway device: \Temp and its own file name, when that is a
 // plain one.
 std::string importPathFor(const std::string& file) {
@@ -134,13 +145,7 @@ int planOne(const std::string& file, const std::string& bytes, const std::string
     std::cout << "a second delivery would change again:\n";
     for (const StateChange& change : redelivery) std::cout << "  " << change.line << "\n";
   }
-  std::cout << "plan: "
-            << changesText(changes)
-            << ", " << errors << " error(s), " << warnings << " warning(s), "
-            << (redelivery.empty() ? std::string("a second delivery changes nothing")
-                                   : std::to_string(redelivery.size()) +
-                                         " change(s) at a second delivery")
-            << " (" << file
+  std::cout << "plan: " << planSummary(changes, errors, warnings, redelivery) << " (" << file
             << " applied to a copy of "
             << (stateFile != nullptr ? "a device made from " + *stateFile
                                      : std::string("the device"))
@@ -175,13 +180,9 @@ int planOnFleet(const DocumentFile& document, const std::vector<FleetDevice>& fl
       std::cout << (devices ? ",\n  " : "\n  ")
                 << line.dump(-1, ' ', false, Json::error_handler_t::replace);
     } else {
-      std::cout << device.device << ": " << changesText(device.changes) << ", "
-                << device.errors.size() << " error(s), " << device.warnings.size()
-                << " warning(s), "
-                << (device.redelivery.empty()
-                        ? std::string("a second delivery changes nothing")
-                        : std::to_string(device.redelivery.size()) +
-                              " change(s) at a second delivery")
+      std::cout << device.device << ": "
+                << planSummary(device.changes, device.errors.size(), device.warnings.size(),
+                               device.redelivery)
                 << "\n";
     }
     ++devices;
