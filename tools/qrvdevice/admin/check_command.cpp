@@ -1,5 +1,4 @@
 // `qrvdevice check`: the findings of documents for the device, or the fleet, they are meant for.
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,8 +11,6 @@
 #include "tools/qrvdevice/admin/fleet.h"
 #include "tools/qrvdevice/emulator/commands.h"
 #include "tools/qrvdevice/state/device_state.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -116,9 +113,8 @@ int commandCheck(const std::vector<std::string>& files, const Target& target, bo
     device.state = state;
     device.description = "the device";
   } else if (target.kind == Target::Kind::Fleet) {
-    std::error_code error;
-    if (!fs::is_directory(target.path, error)) {
-      return usageFailure("--fleet takes a folder of device files; " + target.path + " is none");
+    if (device::Result folder = fleetFolder(target.path); !folder) {
+      return usageFailure(folder.problem());
     }
     if (device::Result read = readFleet(target.path, fleet); !read) return failed(read.problem());
     for (const FleetDevice& device : fleet) {

@@ -107,6 +107,12 @@ std::string labelOf(const DocumentElements& elements, std::size_t index, const E
 
 }  // namespace
 
+device::Result fleetFolder(const std::string& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) return device::Result();
+  return device::Result::failure("--fleet takes a folder of device files; " + path + " is none");
+}
+
 device::Result readFleet(const std::string& folder, std::vector<FleetDevice>& out) {
   std::error_code error;
   std::vector<fs::path> files;

@@ -20,6 +20,10 @@ struct FleetDevice {
   std::string note;  // what the file could not carry, when it is an export
 };
 
+// Whether `path`, as a --fleet option names it, can hold a fleet: a failure (wrong use) when it
+// is no folder.
+device::Result fleetFolder(const std::string& path);
+
 // The devices of a folder, in name order: every regular file that holds a state (JSON) or an
 // export document. An export becomes a state by applying it to a new device. A failure names
 // the file that is neither.

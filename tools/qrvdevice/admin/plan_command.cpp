@@ -244,10 +244,8 @@ int commandPlan(const std::vector<std::string>& files, const Target& target, boo
       return kExitUsage;
     }
   } else if (target.kind == Target::Kind::Fleet) {
-    std::error_code error;
-    if (!fs::is_directory(target.path, error)) {
-      std::cerr << "qrvdevice: --fleet takes a folder of device files; " << target.path
-                << " is none\n";
+    if (device::Result folder = fleetFolder(target.path); !folder) {
+      std::cerr << "qrvdevice: " << folder.problem() << "\n";
       return kExitUsage;
     }
     if (device::Result read = readFleet(target.path, fleet); !read) return failed(read.problem());
